@@ -1,0 +1,27 @@
+#include "render/random.h"
+
+#include "winapi/win32.h"
+
+std::uint32_t RandomState;
+
+namespace {
+
+std::uint32_t NextState() {
+    RandomState = RandomState * 134775813u + 1u;
+    return RandomState;
+}
+
+}  // namespace
+
+void SeedRandom() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    RandomState = ((static_cast<std::uint32_t>(now.wHour) * 60u + now.wMinute) * 60u + now.wSecond) * 1000u +
+                  now.wMilliseconds;
+}
+
+std::uint32_t RandomBelow(std::uint32_t bound) {
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(NextState()) * bound) >> 32);
+}
+
+long double RandomReal() { return static_cast<long double>(NextState()) / 4294967296.0L; }

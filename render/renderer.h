@@ -1,0 +1,68 @@
+// The sphere renderer: its global state and the procedures the shell calls.
+#ifndef TESSIVANE_RENDER_RENDERER_H
+#define TESSIVANE_RENDER_RENDERER_H
+
+#include <cstdint>
+
+#include "winapi/win32.h"
+
+// An 8-bit device-independent bitmap in one block: 40-byte info header,
+// 256-entry colour table, bottom-up pixel rows. The block is handed to
+// StretchDIBits as its BITMAPINFO.
+typedef BYTE DibSurface;
+
+DibSurface* CreateSurface(std::int32_t depth, std::int32_t width, std::int32_t height);
+BYTE* SurfaceBits(DibSurface* surface);
+BYTE* PixelAddress(DibSurface* surface, std::int32_t x, std::int32_t row);
+std::int32_t ColourCount(const DibSurface* surface);
+bool ImportPalette(DibSurface* surface, HPALETTE palette, std::int32_t mode);
+void FreeSurface(DibSurface*& surface);
+std::int32_t DibWidth(const DibSurface* surface);
+std::int32_t DibHeight(const DibSurface* surface);
+std::uint32_t DibDepth(const DibSurface* surface);
+std::uint32_t DibCompression(const DibSurface* surface);
+
+constexpr int kTableSize = 301;  // cells of the sphere tables in each direction
+constexpr int kSlots = 101;      // position-history slots
+constexpr int kSpheres = 31;     // spheres the history has room for; only sphere 0 moves
+
+// The renderer's process-global record, zero at start.
+struct RendererState {
+    std::int32_t SphereRadius;
+    std::int32_t StepLength;
+    std::int32_t ScreenWidth;
+    std::int32_t ScreenHeight;
+    DibSurface* ShadeImage;
+    DibSurface* MaskImage;
+    DibSurface* DitherImage;
+    std::int32_t SurfaceWidth;
+    std::int32_t SurfaceHeight;
+    long double PiValue;
+    std::int32_t PositionX[kSlots][kSpheres];
+    std::int32_t PositionY[kSlots][kSpheres];
+    std::int32_t CurrentSlot[kSpheres];
+    std::int32_t PreviousSlot[kSpheres];
+    long double Heading[kSpheres];
+    std::int32_t HeightTable[kTableSize][kTableSize];  // [column][row]
+    std::int32_t DepthBuffer[kTableSize][kTableSize];  // [column][row]
+    std::int32_t ShadeTable[kTableSize][kTableSize];   // [column][row]
+    std::int32_t CycleCounter;
+    std::int32_t FromColour[3];  // red, green, blue
+    std::int32_t ToColour[3];    // red, green, blue
+    BYTE FreshScreen;
+    HPALETTE HalftonePalette;
+    BYTE ColourRamp[256][4];  // red, green, blue, unused
+    BYTE PaletteDevice;
+};
+
+extern RendererState Renderer;
+
+void SetUpScene(HWND window);
+void BuildSphereTables();
+void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue);
+void AdvanceColourCycle();
+void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels);
+void StepFrame(HWND window);
+void DitherToHalftone(std::int32_t x, std::int32_t y);
+
+#endif

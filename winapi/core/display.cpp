@@ -1,0 +1,39 @@
+#include "winapi/core/display.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+namespace w32 {
+
+namespace {
+std::unique_ptr<Display>& Slot() {
+    static std::unique_ptr<Display> display;
+    return display;
+}
+}  // namespace
+
+void Framebuffer::Resize(int w, int h, bool palette) {
+    width = w;
+    height = h;
+    indexed = palette;
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (palette) {
+        index.assign(count, 0);
+        rgb.clear();
+    } else {
+        rgb.assign(count, 0);
+        index.clear();
+    }
+}
+
+Display& CurrentDisplay() {
+    if (!Slot()) {
+        std::fputs("tessivane: no display\n", stderr);
+        std::abort();
+    }
+    return *Slot();
+}
+
+void SetDisplay(std::unique_ptr<Display> display) { Slot() = std::move(display); }
+
+}  // namespace w32

@@ -1,0 +1,105 @@
+// The one interface between the layer's core and a display backend.
+//
+// The core holds what Windows holds: window records, the message queue,
+// timers, device contexts, palettes. A backend only does what a display
+// does: it owns pixels, presents changed rectangles, delivers input and
+// tells the time. The headless backend serves the tests; the X11 backend
+// serves a real screen. New needs are added as virtual functions with a
+// default body, so that every backend keeps building.
+#ifndef TESSIVANE_WINAPI_CORE_DISPLAY_H
+#define TESSIVANE_WINAPI_CORE_DISPLAY_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "winapi/w32types.h"
+
+namespace w32 {
+
+// Pixels of a screen or of one native window, rows top-down.
+struct Framebuffer {
+    int width = 0;
+    int height = 0;
+    bool indexed = false;                // palette display: one byte per pixel
+    std::vector<std::uint32_t> rgb;      // true colour: 0x00RRGGBB
+    std::vector<std::uint8_t> index;     // palette display: palette indices
+    PALETTEENTRY palette[256] = {};      // palette display: the realised palette
+
+    void Resize(int w, int h, bool palette);
+};
+
+// The backend's name for a window: a serial number headless, the X window
+// id on X11. Foreign windows (another program's, named by number on the
+// command line) use that number.
+using NativeId = std::uint64_t;
+
+enum class EventKind {
+    KeyDown,     // vk: virtual key; system: Alt held or F10 (becomes WM_SYSKEYDOWN)
+    KeyUp,
+    Char,        // vk: the character code (typed text, for edits)
+    ButtonDown,  // button: 0 left, 1 right, 2 middle; x, y in the window
+    ButtonUp,
+    MouseMove,   // x, y in the window
+    Close,       // the user asked to close the window (close box)
+    Gone,        // the native window went away (foreign window destroyed, display closed)
+    Exposed,     // area of the window that lost its pixels
+    FocusIn,
+    FocusOut,
+    Terminate,   // the process was asked to end (SIGTERM, SIGINT)
+};
+
+struct DisplayEvent {
+    EventKind kind = EventKind::MouseMove;
+    NativeId window = 0;  // the native window the event belongs to; 0: the focused one
+    int x = 0;
+    int y = 0;
+    UINT vk = 0;
+    UINT button = 0;
+    bool system = false;
+    RECT area = {0, 0, 0, 0};
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // The screen.
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+    virtual bool PaletteDisplay() = 0;  // 256-entry palette, 8 bits per pixel
+
+    // Top-level windows of our own; rect in screen coordinates.
+    virtual NativeId CreateNative(const RECT& screenRect, DWORD style, DWORD exStyle, const char* title) = 0;
+    virtual void ShowNative(NativeId window, bool visible) = 0;
+    virtual void DestroyNative(NativeId window) = 0;
+
+    // A window that is not ours, named by number: true and its rectangle in
+    // screen coordinates when it exists.
+    virtual bool ForeignWindow(NativeId number, RECT* screenRect) = 0;
+
+    // The pixels a native or foreign window's client area is drawn into, and
+    // where the window's (0, 0) lies in them.
+    virtual Framebuffer* Pixels(NativeId window, POINT* origin) = 0;
+    // The area (window coordinates) changed; a real display shows it now.
+    virtual void Present(NativeId window, const RECT& area) = 0;
+
+    // Input; never blocks. Called at every poll of the message queue.
+    virtual bool PollEvent(DisplayEvent* event) = 0;
+    // Milliseconds since some start, and the UTC wall clock.
+    virtual std::uint32_t TickCount() = 0;
+    virtual void SystemTime(SYSTEMTIME* time) = 0;
+    // Called once at the start of every PeekMessageA: a virtual clock
+    // advances here, a paced run waits here.
+    virtual void BeginPoll() {}
+
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual int MessageBox(const char* text, const char* caption) = 0;
+};
+
+Display& CurrentDisplay();
+void SetDisplay(std::unique_ptr<Display> display);
+
+}  // namespace w32
+
+#endif

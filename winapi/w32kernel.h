@@ -1,0 +1,32 @@
+// Kernel subset for non-Windows hosts: profile (INI) files, the system
+// time, the command line, module handles and wsprintf formatting.
+#ifndef TESSIVANE_WINAPI_W32KERNEL_H
+#define TESSIVANE_WINAPI_W32KERNEL_H
+
+#include "winapi/w32types.h"
+
+// The program's entry point, called by the layer's main().
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                                      DWORD size, LPCSTR fileName);
+BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+void WINAPI GetSystemTime(LPSYSTEMTIME time);
+DWORD WINAPI GetTickCount(void);
+void WINAPI Sleep(DWORD milliseconds);
+
+LPSTR WINAPI GetCommandLineA(void);
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+void WINAPI ExitProcess(UINT exitCode);
+DWORD WINAPI GetLastError(void);
+
+// %d %i %u %x %X %c %s with the l and h size prefixes as Windows knows them:
+// %ld is a 32-bit LONG. The output is limited to 1024 bytes.
+int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
+int wsprintfA(LPSTR buffer, LPCSTR format, ...);
+
+int WINAPI lstrlenA(LPCSTR text);
+
+#endif
