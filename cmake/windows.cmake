@@ -1,0 +1,1 @@
+# The Windows build: the resource script and tessivane.scr.
