@@ -1,0 +1,56 @@
+// The colour ramp (shade k is k/255 of a base colour) and the colour cycle
+// that moves the base colour in 19 steps to a new random target.
+#include <cmath>
+#include <cstdint>
+
+#include "render/random.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr std::int32_t kCycleFrames = 20;
+
+// (component × k) div 255, the product taken wide so that no component
+// value can overflow it.
+BYTE RampLevel(std::int32_t component, std::int32_t k) {
+    return static_cast<BYTE>((static_cast<std::int64_t>(component) * k) / 255);
+}
+
+}  // namespace
+
+void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    RendererState& s = Renderer;
+    if (s.PaletteDevice) {
+        for (std::int32_t k = 0; k < 256; ++k) {
+            s.ColourRamp[k][0] = RampLevel(red, k);
+            s.ColourRamp[k][1] = RampLevel(green, k);
+            s.ColourRamp[k][2] = RampLevel(blue, k);
+        }
+    } else {
+        BYTE* table = s.ShadeImage + 40;
+        for (std::int32_t k = 0; k < 256; ++k) {
+            table[k * 4 + 0] = RampLevel(blue, k);
+            table[k * 4 + 1] = RampLevel(green, k);
+            table[k * 4 + 2] = RampLevel(red, k);
+            table[k * 4 + 3] = 0;
+        }
+    }
+}
+
+void AdvanceColourCycle() {
+    RendererState& s = Renderer;
+    ++s.CycleCounter;
+    if (s.CycleCounter % kCycleFrames != 0) {
+        std::int32_t value[3];
+        for (int c = 0; c < 3; ++c) {
+            const std::int64_t step = (static_cast<std::int64_t>(s.ToColour[c]) - s.FromColour[c]) * s.CycleCounter;
+            value[c] = static_cast<std::int32_t>(
+                std::nearbyint(static_cast<long double>(s.FromColour[c]) + static_cast<long double>(step) / 19));
+        }
+        BuildColourRamp(value[0], value[1], value[2]);
+        return;
+    }
+    for (int c = 0; c < 3; ++c) s.FromColour[c] = s.ToColour[c];
+    for (int c = 0; c < 3; ++c) s.ToColour[c] = static_cast<std::int32_t>(RandomBelow(200)) + 50;
+    s.CycleCounter = 0;
+}

@@ -1,0 +1,98 @@
+// One step of the animation: move the sphere along its random walk, compose
+// it cut against its two previous positions, stamp it onto the window with
+// a mask blit and a paint blit, and advance the colour cycle.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "render/random.h"
+#include "render/renderer.h"
+#include "render/trig.h"
+
+namespace {
+
+constexpr long double kTurn = 0.3L;
+
+std::int32_t RoundToEven(long double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
+
+void ClearSprite() {
+    RendererState& s = Renderer;
+    const std::size_t bytes = static_cast<std::size_t>(s.SurfaceWidth) * static_cast<std::size_t>(s.SurfaceHeight);
+    std::memset(SurfaceBits(s.ShadeImage), 0, bytes);
+    std::memset(SurfaceBits(s.MaskImage), 255, bytes);
+    const std::size_t column = static_cast<std::size_t>(s.SurfaceHeight) * sizeof(std::int32_t);
+    for (std::int32_t x = 0; x < s.SurfaceWidth; ++x) std::memset(s.DepthBuffer[x], 0, column);
+}
+
+void Present(HWND window, std::int32_t x, std::int32_t y) {
+    RendererState& s = Renderer;
+    const int w = s.SurfaceWidth;
+    const int h = s.SurfaceHeight - 1;  // stored row 0, the sprite's last row, is never shown
+    HDC dc = GetDC(window);
+    if (s.PaletteDevice) {
+        SelectPalette(dc, s.HalftonePalette, FALSE);
+        RealizePalette(dc);
+    }
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, x, y, w, h, 0, 1, w, h, SurfaceBits(s.MaskImage),
+                  reinterpret_cast<const BITMAPINFO*>(s.MaskImage), DIB_RGB_COLORS, SRCAND);
+    DibSurface* image = s.PaletteDevice ? s.DitherImage : s.ShadeImage;
+    StretchDIBits(dc, x, y, w, h, 0, 1, w, h, SurfaceBits(image), reinterpret_cast<const BITMAPINFO*>(image),
+                  DIB_RGB_COLORS, SRCPAINT);
+    ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+void StepFrame(HWND window) {
+    RendererState& s = Renderer;
+
+    s.PreviousSlot[0] = s.CurrentSlot[0];
+    s.CurrentSlot[0] = s.CurrentSlot[0] % 3 + 1;
+    const std::int32_t current = s.CurrentSlot[0];
+    const std::int32_t previous = s.PreviousSlot[0];
+
+    if (RandomReal() > 0.5L) {
+        s.Heading[0] = s.Heading[0] - kTurn;
+    } else {
+        s.Heading[0] = s.Heading[0] + kTurn;
+    }
+
+    std::int32_t x = s.PositionX[previous][0];
+    std::int32_t y = s.PositionY[previous][0];
+    if (s.CycleCounter > 0) {
+        x += RoundToEven(HeadingCos(s.Heading[0]) * s.StepLength);
+        y += RoundToEven(HeadingSin(s.Heading[0]) * s.StepLength);
+    }
+
+    const std::int32_t edge = -2 * s.SphereRadius;
+    if (x > s.ScreenWidth) x = edge;
+    if (y > s.ScreenHeight) y = edge;
+    if (x < edge) x = s.ScreenWidth;
+    if (y < edge) y = s.ScreenHeight;
+
+    s.PositionX[current][0] = x;
+    s.PositionY[current][0] = y;
+
+    ClearSprite();
+
+    const std::int32_t w = s.SurfaceWidth;
+    const std::int32_t h = s.SurfaceHeight;
+    if (s.FreshScreen) {
+        s.FreshScreen = 0;
+    } else {
+        for (std::int32_t k = 1; k <= 3; ++k) {
+            if (k == current) continue;
+            const std::int64_t dx = static_cast<std::int64_t>(s.PositionX[k][0]) - x;
+            const std::int64_t dy = static_cast<std::int64_t>(s.PositionY[k][0]) - y;
+            if (-(w - 1) < dx && dx < w - 1 && -(h - 1) < dy && dy < h - 1) {
+                StampSphere(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), false);
+            }
+        }
+    }
+    StampSphere(0, 0, true);
+
+    if (s.PaletteDevice) DitherToHalftone(x, y);
+    Present(window, x, y);
+    AdvanceColourCycle();
+}
