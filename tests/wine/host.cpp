@@ -1,0 +1,266 @@
+// A stand-in for the system's screen-saver host, for the tests on Wine.
+//
+//   host preview SAVER        makes a preview window, starts "SAVER /p HWND",
+//                             waits for the saver's pixels in it, destroys the
+//                             window and checks that the saver ends with 0.
+//   host dialog SAVER SWITCH  starts "SAVER SWITCH" (/c or /a), finds the
+//                             dialog by its caption, checks its controls,
+//                             closes it and checks that the saver ends with 0.
+//   host saver                checks the running full-screen saver's window.
+//
+// Prints one line a check and exits with 0 when every check passed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+int Failures = 0;
+
+void Check(bool ok, const char* what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    std::fflush(stdout);
+    if (!ok) ++Failures;
+}
+
+void PumpFor(DWORD milliseconds) {
+    DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+bool StartSaver(const char* saver, const char* arguments, PROCESS_INFORMATION* process) {
+    char commandLine[1024];
+    std::snprintf(commandLine, sizeof commandLine, "\"%s\" %s", saver, arguments);
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    std::memset(process, 0, sizeof *process);
+    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, process) != 0;
+}
+
+// Waits for the saver to end, pumping this thread's messages meanwhile;
+// returns its exit code, or -1 when it is still running after the time.
+long WaitForExit(const PROCESS_INFORMATION& process, DWORD milliseconds) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(process.hProcess, &code);
+            return static_cast<long>(code);
+        }
+        PumpFor(20);
+    }
+    return -1;
+}
+
+void EndSaver(PROCESS_INFORMATION& process) {
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// ---- preview -------------------------------------------------------------
+
+const COLORREF kPreviewBackground = RGB(255, 255, 255);
+
+LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Pixels of the window's client area that are no longer the background,
+// sampled on a grid of every second pixel.
+int ChangedPixels(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    int changed = 0;
+    for (int y = 0; y < client.bottom; y += 2)
+        for (int x = 0; x < client.right; x += 2) {
+            COLORREF pixel = GetPixel(dc, x, y);
+            if (pixel != CLR_INVALID && pixel != kPreviewBackground) ++changed;
+        }
+    ReleaseDC(window, dc);
+    return changed;
+}
+
+int RunPreview(const char* saver) {
+    WNDCLASSW windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.lpfnWndProc = PreviewProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = CreateSolidBrush(kPreviewBackground);
+    windowClass.lpszClassName = L"TessivaneTestPreview";
+    RegisterClassW(&windowClass);
+    HWND preview = CreateWindowExW(0, L"TessivaneTestPreview", L"preview host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   40, 40, 320, 260, nullptr, nullptr, windowClass.hInstance, nullptr);
+    Check(preview != nullptr, "preview window created");
+    if (!preview) return 1;
+    UpdateWindow(preview);
+    PumpFor(300);
+    Check(ChangedPixels(preview) == 0, "preview window starts blank");
+
+    char arguments[64];
+    std::snprintf(arguments, sizeof arguments, "/p %lu",
+                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(preview)));
+    PROCESS_INFORMATION process;
+    bool started = StartSaver(saver, arguments, &process);
+    Check(started, "saver started with /p and the window's number");
+    if (!started) return 1;
+
+    int changed = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && changed < 200;) {
+        PumpFor(200);
+        changed = ChangedPixels(preview);
+    }
+    std::printf("changed pixels: %d\n", changed);
+    Check(changed >= 200, "the saver drew into the preview window");
+    HWND child = FindWindowExA(preview, nullptr, "Tessivane Vol.1", "screensaver");
+    Check(child != nullptr, "the saver's window is a child of the preview window");
+    if (child) {
+        RECT rect;
+        GetWindowRect(child, &rect);
+        Check(rect.right == rect.left && rect.bottom == rect.top, "the child window has no size");
+        Check(!IsWindowVisible(child), "the child window is not shown");
+    }
+    Check(WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT, "the preview runs on");
+
+    DestroyWindow(preview);
+    long code = WaitForExit(process, 5000);
+    std::printf("exit code: %ld\n", code);
+    Check(code == 0, "the saver ends with exit code 0 once the preview window is gone");
+    EndSaver(process);
+    return Failures == 0 ? 0 : 1;
+}
+
+// ---- dialogs -------------------------------------------------------------
+
+struct ControlExpectation {
+    int id;
+    const char* className;
+    const wchar_t* text;
+};
+
+// Captions and texts, as UTF-16 escapes of the dialog templates' texts.
+const wchar_t kAboutCaption[] = L"Tessivane Vol.1\u306e\u8a2d\u5b9a";
+const wchar_t kPasswordCaption[] = L"Tessivane Vol.1";
+
+const ControlExpectation kAboutControls[] = {
+    {1, "Button", L"OK"},
+    {2, "Button", L"\uff77\uff6c\uff9d\uff7e\uff99"},
+    {-1, "Button", L"\u5927\u304d\u3055(&S)"},
+    {104, "msctls_trackbar32", nullptr},
+    {-1, "Button", L"\u753b\u9762\u6d88\u53bb(&C)"},
+    {102, "Button", L"\u4e00\u5b9a\u6642\u9593\u3054\u3068\u306b\u753b\u9762\u6d88\u53bb\u3059\u308b"},
+    {103, "Edit", nullptr},
+    {105, "msctls_updown32", nullptr},
+    {-1, "Static", L"\u79d2 (1\uff5e120)"},
+    {-1, "Static", L"\u5927"},
+    {-1, "Static", L"\u5c0f"},
+};
+
+const ControlExpectation kPasswordControls[] = {
+    {-1, "Static", L"\uff8a\uff9f\uff7d\uff9c\uff70\uff84\uff9e\u6a5f\u80fd\u306b\u306f\u5bfe\u5fdc\u3057\u3066\u3044\u307e\u305b\u3093\uff0e"},
+    {1, "Button", L"OK"},
+};
+
+HWND WaitForDialog(const wchar_t* caption, DWORD milliseconds) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
+        HWND dialog = FindWindowW(L"#32770", caption);
+        if (dialog && IsWindowVisible(dialog)) return dialog;
+        PumpFor(100);
+    }
+    return nullptr;
+}
+
+void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
+    int index = 0;
+    for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT), ++index) {
+        if (index >= count) continue;
+        char className[64] = "";
+        GetClassNameA(control, className, sizeof className);
+        int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(control)));
+        char what[160];
+        std::snprintf(what, sizeof what, "control %d: id %d (found %d), class %s (found %s)", index + 1,
+                      expected[index].id, id, expected[index].className, className);
+        Check(id == expected[index].id && lstrcmpiA(className, expected[index].className) == 0, what);
+        if (expected[index].text) {
+            wchar_t text[128] = L"";
+            GetWindowTextW(control, text, 128);
+            std::snprintf(what, sizeof what, "control %d: its text", index + 1);
+            Check(std::wcscmp(text, expected[index].text) == 0, what);
+        }
+    }
+    char what[80];
+    std::snprintf(what, sizeof what, "%d controls (found %d)", count, index);
+    Check(index == count, what);
+}
+
+int RunDialog(const char* saver, const char* runSwitch) {
+    bool settings = std::strcmp(runSwitch, "/c") == 0;
+    PROCESS_INFORMATION process;
+    bool started = StartSaver(saver, runSwitch, &process);
+    Check(started, "saver started");
+    if (!started) return 1;
+    HWND dialog = WaitForDialog(settings ? kAboutCaption : kPasswordCaption, 15000);
+    Check(dialog != nullptr, settings ? "the settings dialog is open, with its caption"
+                                      : "the password notice is open, with its caption");
+    if (dialog) {
+        if (settings) {
+            CheckControls(dialog, kAboutControls, sizeof kAboutControls / sizeof kAboutControls[0]);
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            CheckControls(dialog, kPasswordControls, sizeof kPasswordControls / sizeof kPasswordControls[0]);
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            PumpFor(700);
+            Check(IsWindow(dialog) && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT,
+                  "the cancel command leaves the notice open");
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+    }
+    long code = WaitForExit(process, 5000);
+    std::printf("exit code: %ld\n", code);
+    Check(code == 0, "the saver ends with exit code 0 once the dialog is closed");
+    EndSaver(process);
+    return Failures == 0 ? 0 : 1;
+}
+
+// ---- the running saver ---------------------------------------------------
+
+int RunSaverCheck() {
+    HWND saver = FindWindowA("Tessivane Vol.1", "screensaver");
+    Check(saver != nullptr, "a full-screen saver window is found by class and title");
+    if (!saver) return 1;
+    RECT rect;
+    GetWindowRect(saver, &rect);
+    std::printf("saver window: %ld,%ld-%ld,%ld; screen %dx%d\n", rect.left, rect.top, rect.right, rect.bottom,
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    Check(rect.left == 0 && rect.top == 0 && rect.right == GetSystemMetrics(SM_CXSCREEN) &&
+              rect.bottom == GetSystemMetrics(SM_CYSCREEN),
+          "the saver window covers the screen");
+    Check(IsWindowVisible(saver) != 0, "the saver window is shown");
+    LONG exStyle = GetWindowLongA(saver, GWL_EXSTYLE);
+    Check((exStyle & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW)) == (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+          "the saver window is a topmost tool window");
+    Check((GetWindowLongA(saver, GWL_STYLE) & WS_POPUP) != 0, "the saver window is a popup");
+    return Failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "dialog") == 0) return RunDialog(argv[2], argv[3]);
+    if (argc == 2 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck();
+    std::fprintf(stderr, "usage: host preview SAVER | host dialog SAVER /c|/a | host saver\n");
+    return 2;
+}
