@@ -6,8 +6,6 @@
 #include "render/renderer.h"
 #include "settings/settings.h"
 
-RendererState Renderer;
-
 namespace {
 
 // The largest radius whose sprite (2r + 2 rows) fits the 301-cell tables,

@@ -1,0 +1,133 @@
+// Depth-tested stamping of the sphere into the sprite.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sprite_fixture.h"
+
+namespace {
+
+class Stamp : public SpriteTest {
+protected:
+    void SetUp() override {
+        PrepareSprite(28, true);
+        ClearSprite();
+    }
+    static void ClearSprite() {
+        const std::size_t bytes = std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight;
+        std::memset(SurfaceBits(Renderer.ShadeImage), 0, bytes);
+        std::memset(SurfaceBits(Renderer.MaskImage), 255, bytes);
+        std::memset(Renderer.DepthBuffer, 0, sizeof Renderer.DepthBuffer);
+    }
+    static std::vector<BYTE> Pixels(DibSurface* s) {
+        return std::vector<BYTE>(SurfaceBits(s), SurfaceBits(s) + Renderer.SurfaceWidth * Renderer.SurfaceHeight);
+    }
+    static bool OnDisc(int x, int y) {
+        const int r = Renderer.SphereRadius, dx = x - r, dy = y - r;
+        return dx * dx + dy * dy < r * r;
+    }
+    const int w = 56, h = 58;
+};
+
+TEST_F(Stamp, DrawingStampOnAClearBufferWritesExactlyTheDisc) {
+    StampSphere(0, 0, true);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const bool disc = OnDisc(x, y);
+            ASSERT_EQ(SpriteCell(Renderer.MaskImage, x, y), disc ? 0 : 255) << x << ", " << y;
+            ASSERT_EQ(SpriteCell(Renderer.ShadeImage, x, y), disc ? Renderer.ShadeTable[x][y] : 0) << x << ", " << y;
+            ASSERT_EQ(Renderer.DepthBuffer[x][y], disc ? Renderer.HeightTable[x][y] : 0) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(Stamp, EqualHeightsKeepWhatWasStampedFirst) {
+    StampSphere(0, 0, false);
+    StampSphere(0, 0, true);
+    for (BYTE b : Pixels(Renderer.ShadeImage)) ASSERT_EQ(b, 0);
+    for (BYTE b : Pixels(Renderer.MaskImage)) ASSERT_EQ(b, 255);
+}
+
+TEST_F(Stamp, OccluderHidesTheNewSphereWhereItStandsHigher) {
+    StampSphere(3, 0, false);
+    StampSphere(0, 0, true);
+    int drawn = 0, hidden = 0;
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const std::int32_t occluder = x >= 3 ? Renderer.HeightTable[x - 3][y] : 0;
+            const bool visible = Renderer.HeightTable[x][y] > occluder;
+            ASSERT_EQ(SpriteCell(Renderer.MaskImage, x, y), visible ? 0 : 255) << x << ", " << y;
+            ASSERT_EQ(SpriteCell(Renderer.ShadeImage, x, y), visible ? Renderer.ShadeTable[x][y] : 0);
+            drawn += visible;
+            hidden += OnDisc(x, y) && !visible;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(hidden, 0);
+}
+
+TEST_F(Stamp, DepthOnlyStampLeavesPixelsAlone) {
+    std::vector<BYTE> shade(w * h), mask(w * h);
+    for (int i = 0; i < w * h; ++i) {
+        shade[i] = BYTE(i * 13);
+        mask[i] = BYTE(i * 7 + 1);
+    }
+    std::memcpy(SurfaceBits(Renderer.ShadeImage), shade.data(), shade.size());
+    std::memcpy(SurfaceBits(Renderer.MaskImage), mask.data(), mask.size());
+    for (int dx : {-20, 0, 11}) StampSphere(dx, dx / 2, false);
+    EXPECT_EQ(Pixels(Renderer.ShadeImage), shade);
+    EXPECT_EQ(Pixels(Renderer.MaskImage), mask);
+    EXPECT_GT(Renderer.DepthBuffer[28][28], 0);
+}
+
+// The stamp as plainly stated, cell by cell in row order, to check the
+// clipping and depth test at every kind of offset.
+void ReferenceStamp(std::vector<std::int32_t>& depth, std::vector<BYTE>& shade, std::vector<BYTE>& mask, int ox,
+                    int oy, bool draw) {
+    const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const int x = ox + i, y = oy + j;
+            if (x < 0 || x >= w || y < 0 || y >= h) continue;
+            const std::int32_t height = Renderer.HeightTable[i][j];
+            if (depth[x * h + y] >= height) continue;
+            depth[x * h + y] = height;
+            if (draw) {
+                shade[(h - 1 - y) * w + x] = BYTE(Renderer.ShadeTable[i][j]);
+                mask[(h - 1 - y) * w + x] = 0;
+            }
+        }
+    }
+}
+
+TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
+    const int offsets[][2] = {{0, 0},   {-5, 0},  {0, -5},  {17, 9},   {-30, 40}, {55, 57}, {-55, -57},
+                              {56, 0},  {-56, 0}, {0, 58},  {0, -58},  {1000, 3}, {-2147483647, 0},
+                              {3, 2147483647}, {-1, -1}, {40, -12}};
+    std::vector<std::int32_t> depth(w * h, 0);
+    std::vector<BYTE> shade = Pixels(Renderer.ShadeImage), mask = Pixels(Renderer.MaskImage);
+    // A starting depth buffer with some height already in it.
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) depth[x * h + y] = Renderer.DepthBuffer[x][y] = (x * 31 + y * 17) % 2300;
+    int step = 0;
+    for (const auto& o : offsets) {
+        for (bool draw : {false, true}) {
+            ReferenceStamp(depth, shade, mask, o[0], o[1], draw);
+            StampSphere(o[0], o[1], draw);
+            SCOPED_TRACE(::testing::Message() << "step " << step++ << ": offset " << o[0] << ", " << o[1]
+                                              << (draw ? " drawing" : " depth only"));
+            for (int x = 0; x < w; ++x)
+                for (int y = 0; y < h; ++y) ASSERT_EQ(Renderer.DepthBuffer[x][y], depth[x * h + y]) << x << ", " << y;
+            ASSERT_EQ(Pixels(Renderer.ShadeImage), shade);
+            ASSERT_EQ(Pixels(Renderer.MaskImage), mask);
+        }
+    }
+    // Nothing outside the sprite's part of the depth buffer is touched.
+    for (int x = 0; x < kTableSize; ++x)
+        for (int y = 0; y < kTableSize; ++y)
+            if (x >= w || y >= h) ASSERT_EQ(Renderer.DepthBuffer[x][y], 0) << x << ", " << y;
+}
+
+}  // namespace
