@@ -21,6 +21,7 @@ LPSTR WINAPI GetCommandLineA(void);
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 void WINAPI ExitProcess(UINT exitCode);
 DWORD WINAPI GetLastError(void);
+void WINAPI SetLastError(DWORD error);
 
 // %d %i %u %x %X %c %s with the l and h size prefixes as Windows knows them:
 // %ld is a 32-bit LONG. The output is limited to 1024 bytes.

@@ -34,6 +34,8 @@ Display& CurrentDisplay() {
     return *Slot();
 }
 
+Display* DisplayIfSet() { return Slot().get(); }
+
 void SetDisplay(std::unique_ptr<Display> display) { Slot() = std::move(display); }
 
 }  // namespace w32

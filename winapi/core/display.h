@@ -98,6 +98,9 @@ public:
 };
 
 Display& CurrentDisplay();
+// The display if one is set, else null (kernel calls that fall back to the
+// host's own clock when the layer runs without a display).
+Display* DisplayIfSet();
 void SetDisplay(std::unique_ptr<Display> display);
 
 }  // namespace w32

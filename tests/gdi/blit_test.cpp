@@ -1,0 +1,263 @@
+// StretchDIBits and FillRect on true-colour and palette framebuffers:
+// bottom-up rows and the lower-left source origin, raster operations,
+// clipping to the DC, and the area marked as drawn.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/gdi/gdi_fixture.h"
+
+namespace {
+
+// A sprite whose every cell's colour names its column and its row counted
+// from the top: 0x00CCRR00 + 1 (never black).
+std::uint32_t CellColour(int column, int rowFromTop) { return (column << 16) | (rowFromTop << 8) | 1; }
+
+Dib PositionSprite(int w, int h) {
+    Dib dib(w, h);
+    // Index = row from the top * w + column; a small sprite fits in 256.
+    for (int t = 0; t < h; ++t) {
+        for (int x = 0; x < w; ++x) {
+            const int index = t * w + x;
+            dib.SetColour(index, CellColour(x, t));
+            dib.At(x, h - 1 - t) = static_cast<std::uint8_t>(index);
+        }
+    }
+    return dib;
+}
+
+TEST(StretchDIBits, BottomUpRowsCountTheSourceOriginFromTheBottom) {
+    Screen screen(5, 4, false);
+    Dib dib(3, 3);
+    for (int i = 0; i < 9; ++i) dib.SetColour(i, 0x100000u * (i + 1) + 0x0000FFu);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) dib.At(c, r) = static_cast<std::uint8_t>(r * 3 + c);
+    // Source rows 1 and 2 from the bottom: the top two lines of the picture.
+    EXPECT_EQ(StretchDIBits(screen.dc, 1, 1, 3, 2, 0, 1, 3, 2, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 2);
+    const int expected[2][3] = {{6, 7, 8}, {3, 4, 5}};  // stored row 2 on top, then stored row 1
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+            const std::uint32_t want = inside ? 0x100000u * (expected[y - 1][x - 1] + 1) + 0xFFu : 0u;
+            EXPECT_EQ(screen.Rgb(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+TEST(StretchDIBits, TopDownBitmapsStoreTheTopLineFirst) {
+    Screen screen(2, 2, false);
+    Dib dib(2, -2);
+    dib.SetColour(1, 0xAA0000);
+    dib.SetColour(2, 0x00BB00);
+    dib.At(0, 0) = 1;  // first line in memory: the top line
+    dib.At(1, 1) = 2;
+    StretchDIBits(screen.dc, 0, 0, 2, 2, 0, 0, 2, 2, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(screen.Rgb(0, 0), 0xAA0000u);
+    EXPECT_EQ(screen.Rgb(1, 1), 0x00BB00u);
+    EXPECT_EQ(screen.Rgb(1, 0), 0u);
+}
+
+// The program's presentation: a sprite of W x H drawn at (X, Y) from stored
+// row 1 up, W x (H - 1), so that sprite cell (x, y) lands on window pixel
+// (X + x, Y + y), clipped by the DC wherever the sprite hangs out.
+TEST(StretchDIBits, SpriteLandsCellByCellAndIsClippedToTheDc) {
+    struct Case {
+        const char* name;
+        POINT origin;  // the window's origin in the framebuffer
+        RECT clip;     // framebuffer coordinates
+        int X, Y;      // window coordinates of the sprite
+    };
+    const Case cases[] = {
+        {"inside", {0, 0}, {0, 0, 20, 16}, 5, 4},
+        {"left and top edges", {0, 0}, {0, 0, 20, 16}, -3, -2},
+        {"right and bottom edges", {0, 0}, {0, 0, 20, 16}, 16, 13},
+        {"offset window, clip smaller than it", {4, 3}, {6, 5, 14, 11}, 0, 0},
+        {"wholly outside the clip", {4, 3}, {6, 5, 14, 11}, 12, 9},
+    };
+    const int W = 8, H = 6;
+    Dib sprite = PositionSprite(W, H);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(20, 16, false, c.origin, c.clip);
+        for (auto& p : screen.pixels.rgb) p = 0x777777;
+        StretchDIBits(screen.dc, c.X, c.Y, W, H - 1, 0, 1, W, H - 1, sprite.Bits(), sprite.Info(), DIB_RGB_COLORS,
+                      SRCCOPY);
+        RECT drawn = {20, 16, 0, 0};
+        for (int fy = 0; fy < 16; ++fy) {
+            for (int fx = 0; fx < 20; ++fx) {
+                const int x = fx - c.origin.x - c.X, y = fy - c.origin.y - c.Y;
+                const bool inClip = fx >= c.clip.left && fx < c.clip.right && fy >= c.clip.top && fy < c.clip.bottom;
+                const bool inSprite = x >= 0 && x < W && y >= 0 && y < H - 1;
+                const std::uint32_t want = inClip && inSprite ? CellColour(x, y) : 0x777777u;
+                ASSERT_EQ(screen.Rgb(fx, fy), want) << fx << "," << fy;
+                if (inClip && inSprite) {
+                    drawn.left = std::min<LONG>(drawn.left, fx);
+                    drawn.top = std::min<LONG>(drawn.top, fy);
+                    drawn.right = std::max<LONG>(drawn.right, fx + 1);
+                    drawn.bottom = std::max<LONG>(drawn.bottom, fy + 1);
+                }
+            }
+        }
+        const RECT dirty = screen.Record().dirty;
+        if (drawn.right > drawn.left) {
+            EXPECT_EQ(dirty.left, drawn.left);
+            EXPECT_EQ(dirty.top, drawn.top);
+            EXPECT_EQ(dirty.right, drawn.right);
+            EXPECT_EQ(dirty.bottom, drawn.bottom);
+        } else {
+            EXPECT_TRUE(dirty.right <= dirty.left || dirty.bottom <= dirty.top);
+        }
+    }
+}
+
+// Raster operations combine source and screen bitwise: on RGB values on a
+// true-colour screen, on palette indices on a palette screen.
+TEST(StretchDIBits, RasterOperationsCombineSourceAndScreenBitwise) {
+    struct Op {
+        const char* name;
+        DWORD rop;
+        std::function<std::uint32_t(std::uint32_t s, std::uint32_t d)> f;
+    };
+    const Op ops[] = {
+        {"SRCCOPY", SRCCOPY, [](std::uint32_t s, std::uint32_t) { return s; }},
+        {"SRCAND", SRCAND, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
+        {"SRCPAINT", SRCPAINT, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
+        {"SRCINVERT", SRCINVERT, [](std::uint32_t s, std::uint32_t d) { return s ^ d; }},
+        {"NOTSRCCOPY", NOTSRCCOPY, [](std::uint32_t s, std::uint32_t) { return ~s; }},
+        {"BLACKNESS", BLACKNESS, [](std::uint32_t, std::uint32_t) { return 0u; }},
+    };
+    const std::uint32_t sources[4] = {0x000000, 0xFFFFFF, 0x0F0F0F, 0x804020};
+    const std::uint32_t screens[4] = {0x336699, 0x336699, 0xF0F0F0, 0x000000};
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        // True colour.
+        {
+            Screen screen(4, 1, false);
+            Dib dib(4, 1);
+            for (int i = 0; i < 4; ++i) {
+                dib.SetColour(i, sources[i]);
+                dib.At(i, 0) = static_cast<std::uint8_t>(i);
+                screen.Rgb(i, 0) = screens[i];
+            }
+            StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, op.rop);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Rgb(i, 0), op.f(sources[i], screens[i]) & 0xFFFFFF) << i;
+        }
+        // Palette display with the halftone palette realised: the source
+        // indices are the halftone entries' own indices.
+        {
+            Screen screen(4, 1, true);
+            HPALETTE halftone = CreateHalftonePalette(screen.dc);
+            SelectPalette(screen.dc, halftone, FALSE);
+            RealizePalette(screen.dc);
+            PALETTEENTRY entries[256];
+            ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+            const std::uint8_t srcIndex[4] = {0, 255, 0x35, 0xCA};
+            const std::uint8_t dstIndex[4] = {0x5C, 0xA3, 0xFF, 0x00};
+            Dib dib(4, 1);
+            for (int i = 0; i < 4; ++i) {
+                const PALETTEENTRY& e = entries[srcIndex[i]];
+                dib.SetColour(i, (e.peRed << 16) | (e.peGreen << 8) | e.peBlue);
+                dib.At(i, 0) = static_cast<std::uint8_t>(i);
+                screen.Index(i, 0) = dstIndex[i];
+            }
+            StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, op.rop);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Index(i, 0), op.f(srcIndex[i], dstIndex[i]) & 0xFF) << i;
+            DeleteObject(halftone);
+        }
+    }
+}
+
+TEST(StretchDIBits, StretchesByNearestPixelAndMirrorsNegativeExtents) {
+    Screen screen(4, 4, false);
+    Dib dib(2, 2);
+    const std::uint32_t colour[4] = {0x110000, 0x220000, 0x330000, 0x440000};
+    for (int i = 0; i < 4; ++i) dib.SetColour(i, colour[i]);
+    // Top line (stored row 1): 0 1; bottom line (stored row 0): 2 3.
+    dib.At(0, 1) = 0, dib.At(1, 1) = 1, dib.At(0, 0) = 2, dib.At(1, 0) = 3;
+    StretchDIBits(screen.dc, 0, 0, 4, 4, 0, 0, 2, 2, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(screen.Rgb(x, y), colour[(y / 2) * 2 + x / 2]) << x << "," << y;
+    // A negative destination width mirrors left and right.
+    StretchDIBits(screen.dc, 2, 0, -2, 2, 0, 0, 2, 2, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(screen.Rgb(0, 0), colour[1]);
+    EXPECT_EQ(screen.Rgb(1, 0), colour[0]);
+    EXPECT_EQ(screen.Rgb(0, 1), colour[3]);
+}
+
+TEST(StretchDIBits, RefusesWhatItCannotDraw) {
+    Screen screen(2, 2, false);
+    Dib dib(2, 2);
+    const void* bits = dib.Bits();
+    EXPECT_EQ(StretchDIBits(nullptr, 0, 0, 2, 2, 0, 0, 2, 2, bits, dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(screen.dc, 0, 0, 2, 2, 0, 0, 2, 2, nullptr, dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(screen.dc, 0, 0, 0, 2, 0, 0, 2, 2, bits, dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    dib.Info()->bmiHeader.biCompression = 1;  // run-length encoded: not supported
+    EXPECT_EQ(StretchDIBits(screen.dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    for (std::uint32_t p : screen.pixels.rgb) EXPECT_EQ(p, 0u);
+}
+
+TEST(FillRect, FillsTheRectangleWithinTheClipOnly) {
+    struct Case {
+        const char* name;
+        POINT origin;
+        RECT clip;   // framebuffer coordinates
+        RECT rect;   // window coordinates
+        RECT filled; // framebuffer coordinates; empty: nothing
+    };
+    const Case cases[] = {
+        {"inside", {0, 0}, {0, 0, 10, 8}, {2, 1, 5, 4}, {2, 1, 5, 4}},
+        {"beyond every edge", {0, 0}, {0, 0, 10, 8}, {-5, -5, 50, 50}, {0, 0, 10, 8}},
+        {"offset window, clipped", {3, 2}, {3, 2, 8, 6}, {-1, -1, 3, 10}, {3, 2, 6, 6}},
+        {"outside the clip", {3, 2}, {3, 2, 8, 6}, {6, 0, 9, 3}, {0, 0, 0, 0}},
+        {"inverted rectangle", {0, 0}, {0, 0, 10, 8}, {5, 5, 2, 2}, {0, 0, 0, 0}},
+    };
+    HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(10, 8, false, c.origin, c.clip);
+        for (auto& p : screen.pixels.rgb) p = 0xABCDEF;
+        EXPECT_NE(FillRect(screen.dc, &c.rect, brush), 0);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const bool in = x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
+                ASSERT_EQ(screen.Rgb(x, y), in ? 0x123456u : 0xABCDEFu) << x << "," << y;
+            }
+        }
+    }
+    DeleteObject(brush);
+}
+
+TEST(FillRect, StockBrushesAndPaletteScreens) {
+    Screen screen(3, 1, false);
+    const RECT all = {0, 0, 3, 1};
+    const struct {
+        int stock;
+        std::uint32_t rgb;
+    } brushes[] = {{WHITE_BRUSH, 0xFFFFFF}, {LTGRAY_BRUSH, 0xC0C0C0}, {GRAY_BRUSH, 0x808080},
+                   {DKGRAY_BRUSH, 0x404040}, {BLACK_BRUSH, 0x000000}};
+    for (const auto& b : brushes) {
+        FillRect(screen.dc, &all, static_cast<HBRUSH>(GetStockObject(b.stock)));
+        EXPECT_EQ(screen.Rgb(1, 0), b.rgb) << b.stock;
+        EXPECT_EQ(GetPixel(screen.dc, 2, 0), RGB(b.rgb >> 16, (b.rgb >> 8) & 0xFF, b.rgb & 0xFF));
+    }
+    // The null brush paints nothing.
+    screen.Rgb(0, 0) = 0x010203;
+    FillRect(screen.dc, &all, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(screen.Rgb(0, 0), 0x010203u);
+    EXPECT_EQ(FillRect(screen.dc, &all, nullptr), 0);
+    EXPECT_EQ(GetPixel(screen.dc, 3, 0), CLR_INVALID);
+
+    // On a palette screen the brush takes the nearest realised entry.
+    Screen indexed(3, 1, true);
+    HPALETTE halftone = CreateHalftonePalette(indexed.dc);
+    SelectPalette(indexed.dc, halftone, FALSE);
+    RealizePalette(indexed.dc);
+    FillRect(indexed.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(indexed.Index(0, 0), 255);
+    FillRect(indexed.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(indexed.Index(2, 0), 0);
+    EXPECT_EQ(GetPixel(indexed.dc, 2, 0), RGB(0, 0, 0));
+    DeleteObject(halftone);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Drawing into a DC's framebuffer: device-independent bitmap blits,
+// rectangle fills and pixel reads, clipped to the DC's clip rectangle.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "winapi/core/gdi_objects.h"
+
+namespace w32 {
+
+namespace {
+
+// The DC's clip rectangle within the framebuffer's bounds.
+RECT DrawableArea(const DeviceContext& dc) {
+    const Framebuffer& pixels = *dc.target.pixels;
+    RECT area = dc.target.clip;
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    area.right = std::min<LONG>(area.right, pixels.width);
+    area.bottom = std::min<LONG>(area.bottom, pixels.height);
+    return area;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// A raster operation of source, destination and pattern, by its truth
+// table (the operation code's bit P*4 + S*2 + D is the result for those
+// inputs), evaluated bitwise.
+std::uint32_t Rop3(std::uint8_t code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+    std::uint32_t result = 0;
+    for (int i = 0; i < 8; ++i) {
+        if ((code >> i) & 1) result |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return result;
+}
+
+template <typename Pixel>
+void Combine(Pixel* out, std::uint32_t source, std::uint8_t code, std::uint32_t pattern, std::uint32_t mask) {
+    switch (code) {
+    case 0xCC: *out = static_cast<Pixel>(source); break;
+    case 0x88: *out = static_cast<Pixel>(*out & source); break;
+    case 0xEE: *out = static_cast<Pixel>(*out | source); break;
+    case 0x66: *out = static_cast<Pixel>(*out ^ source); break;
+    default: *out = static_cast<Pixel>(Rop3(code, pattern, source, *out) & mask); break;
+    }
+}
+
+std::uint32_t QuadRgb(const RGBQUAD& q) {
+    return (std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+}
+
+}  // namespace
+
+}  // namespace w32
+
+using namespace w32;
+
+int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                         int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                         DWORD rop) {
+    DeviceContext* record = LookUpDeviceContext(dc);
+    if (!record || !record->target.pixels || !bits || !info) return 0;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const int depth = header.biBitCount;
+    if (header.biSize < 40 || header.biWidth <= 0 || header.biHeight == 0 || header.biCompression != BI_RGB)
+        return 0;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return 0;
+    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return 0;
+    if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return 0;
+
+    Framebuffer& pixels = *record->target.pixels;
+    const bool indexed = pixels.indexed;
+    const std::int64_t width = header.biWidth;
+    const bool topDown = header.biHeight < 0;
+    const std::int64_t height = topDown ? -std::int64_t(header.biHeight) : header.biHeight;
+    const std::int64_t stride = ((width * depth + 31) / 32) * 4;
+
+    // The colour table, as values of the framebuffer: palette indices on a
+    // palette display, 0x00RRGGBB otherwise.
+    std::uint32_t table[256] = {};
+    int colours = 0;
+    if (depth <= 8) {
+        colours = 1 << depth;
+        if (header.biClrUsed != 0 && header.biClrUsed < DWORD(colours)) colours = int(header.biClrUsed);
+        const auto* tableBytes = reinterpret_cast<const unsigned char*>(info) + header.biSize;
+        if (usage == DIB_RGB_COLORS) {
+            const auto* quads = reinterpret_cast<const RGBQUAD*>(tableBytes);
+            for (int i = 0; i < colours; ++i) table[i] = QuadRgb(quads[i]);
+        } else {
+            const GdiObject& logical = DcPalette(*record);
+            WORD slot;
+            for (int i = 0; i < colours; ++i) {
+                std::memcpy(&slot, tableBytes + 2 * i, 2);
+                table[i] = slot < logical.entries.size() ? EntryRgb(logical.entries[slot]) : 0;
+            }
+        }
+        if (indexed) {
+            std::uint8_t mapped[256];
+            MapColoursToPalette(table, colours, pixels.palette, mapped);
+            for (int i = 0; i < colours; ++i) table[i] = mapped[i];
+        }
+    }
+    const std::uint32_t black = indexed ? NearestIndex(pixels.palette, 0) : 0;
+    std::fill(table + colours, table + 256, black);
+
+    // Negative extents mirror.
+    bool flipX = false, flipY = false;
+    if (destWidth < 0) { xDest += destWidth; destWidth = -destWidth; flipX = !flipX; }
+    if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; flipX = !flipX; }
+    if (destHeight < 0) { yDest += destHeight; destHeight = -destHeight; flipY = !flipY; }
+    if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; flipY = !flipY; }
+
+    const LONG left = record->target.origin.x + xDest;
+    const LONG top = record->target.origin.y + yDest;
+    const RECT area = Intersect(RECT{left, top, LONG(left + destWidth), LONG(top + destHeight)},
+                                DrawableArea(*record));
+    if (Empty(area)) return srcHeight;
+
+    const std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+    const std::uint32_t mask = indexed ? 0xFF : 0xFFFFFF;
+    // The DC's brush is the default white one.
+    const std::uint32_t pattern = indexed ? NearestIndex(pixels.palette, 0xFFFFFF) : 0xFFFFFF;
+    const auto* base = static_cast<const unsigned char*>(bits);
+    std::uint8_t* indexRow = nullptr;
+    std::uint32_t* rgbRow = nullptr;
+
+    for (LONG fy = area.top; fy < area.bottom; ++fy) {
+        // Nearest source row within the source rectangle, counted from its top.
+        std::int64_t sy = (std::int64_t(fy - top) * srcHeight) / destHeight;
+        if (flipY) sy = srcHeight - 1 - sy;
+        // Bottom-up bitmaps count ySrc from their bottom line.
+        const std::int64_t stored = topDown ? ySrc + sy : ySrc + (srcHeight - 1 - sy);
+        if (stored < 0 || stored >= height) continue;
+        const unsigned char* row = base + stored * stride;
+        if (indexed) indexRow = &pixels.index[std::size_t(fy) * pixels.width];
+        else rgbRow = &pixels.rgb[std::size_t(fy) * pixels.width];
+        for (LONG fx = area.left; fx < area.right; ++fx) {
+            std::int64_t sx = (std::int64_t(fx - left) * srcWidth) / destWidth;
+            if (flipX) sx = srcWidth - 1 - sx;
+            sx += xSrc;
+            if (sx < 0 || sx >= width) continue;
+            std::uint32_t value;
+            switch (depth) {
+            case 8: value = table[row[sx]]; break;
+            case 4: value = table[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0x0F]; break;
+            case 1: value = table[(row[sx >> 3] >> (7 - (sx & 7))) & 1]; break;
+            default: {
+                std::uint32_t rgb;
+                if (depth == 16) {
+                    const unsigned word = row[2 * sx] | (unsigned(row[2 * sx + 1]) << 8);
+                    const unsigned r = (word >> 10) & 31, g = (word >> 5) & 31, b = word & 31;
+                    rgb = (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+                } else {
+                    const unsigned char* p = row + sx * (depth / 8);
+                    rgb = (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+                }
+                value = indexed ? NearestIndex(pixels.palette, rgb) : rgb;
+                break;
+            }
+            }
+            if (indexed) Combine(&indexRow[fx], value, code, pattern, mask);
+            else Combine(&rgbRow[fx], value, code, pattern, mask);
+        }
+    }
+    MarkDirty(*record, area);
+    return srcHeight;
+}
+
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    DeviceContext* record = LookUpDeviceContext(dc);
+    const GdiObject* object = LookUpGdiObject(brush);
+    if (!record || !record->target.pixels || !rect || !object || object->kind != GdiKind::Brush) return 0;
+    if (object->hollow) return 1;
+    Framebuffer& pixels = *record->target.pixels;
+    const POINT origin = record->target.origin;
+    const RECT area = Intersect(RECT{rect->left + origin.x, rect->top + origin.y, rect->right + origin.x,
+                                     rect->bottom + origin.y},
+                                DrawableArea(*record));
+    if (Empty(area)) return 1;
+    const std::uint32_t rgb = ColourRefToRgb(object->colour);
+    const std::uint8_t index = pixels.indexed ? NearestIndex(pixels.palette, rgb) : 0;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        const std::size_t start = std::size_t(y) * pixels.width;
+        if (pixels.indexed) {
+            std::fill(pixels.index.begin() + start + area.left, pixels.index.begin() + start + area.right, index);
+        } else {
+            std::fill(pixels.rgb.begin() + start + area.left, pixels.rgb.begin() + start + area.right, rgb);
+        }
+    }
+    MarkDirty(*record, area);
+    return 1;
+}
+
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+    const DeviceContext* record = LookUpDeviceContext(dc);
+    if (!record || !record->target.pixels) return CLR_INVALID;
+    const Framebuffer& pixels = *record->target.pixels;
+    const LONG fx = x + record->target.origin.x, fy = y + record->target.origin.y;
+    const RECT area = DrawableArea(*record);
+    if (fx < area.left || fx >= area.right || fy < area.top || fy >= area.bottom) return CLR_INVALID;
+    const std::size_t at = std::size_t(fy) * pixels.width + fx;
+    if (pixels.indexed) return RgbToColourRef(EntryRgb(pixels.palette[pixels.index[at]]));
+    return RgbToColourRef(pixels.rgb[at]);
+}

@@ -1,0 +1,92 @@
+// Kernel bits: errors, the clock, sleeping, the command line, the module
+// handle and the end of the process.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "winapi/core/display.h"
+#include "winapi/core/kernel_host.h"
+#include "winapi/w32kernel.h"
+
+namespace w32 {
+
+namespace {
+
+DWORD lastError = 0;
+
+std::string& CommandLineText() {
+    static std::string text;
+    return text;
+}
+
+}  // namespace
+
+void SetCommandLine(const char* commandLine) { CommandLineText() = commandLine ? commandLine : ""; }
+
+HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000)); }
+
+}  // namespace w32
+
+using namespace w32;
+
+DWORD WINAPI GetLastError(void) { return lastError; }
+void WINAPI SetLastError(DWORD error) { lastError = error; }
+
+// The display's clock when there is one (a headless run fixes the time of
+// day), the host's UTC clock otherwise.
+void WINAPI GetSystemTime(LPSYSTEMTIME time) {
+    if (!time) return;
+    if (Display* display = DisplayIfSet()) {
+        display->SystemTime(time);
+        return;
+    }
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc = {};
+    gmtime_r(&now.tv_sec, &utc);
+    time->wYear = static_cast<WORD>(utc.tm_year + 1900);
+    time->wMonth = static_cast<WORD>(utc.tm_mon + 1);
+    time->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+    time->wDay = static_cast<WORD>(utc.tm_mday);
+    time->wHour = static_cast<WORD>(utc.tm_hour);
+    time->wMinute = static_cast<WORD>(utc.tm_min);
+    time->wSecond = static_cast<WORD>(utc.tm_sec);
+    time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+DWORD WINAPI GetTickCount(void) {
+    if (Display* display = DisplayIfSet()) return display->TickCount();
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<std::uint64_t>(now.tv_nsec / 1000000));
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+    timespec wait = {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+LPSTR WINAPI GetCommandLineA(void) { return &CommandLineText()[0]; }
+
+// Only the program itself is a module here.
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+    if (!moduleName) return ProgramInstance();
+    SetLastError(126);  // ERROR_MOD_NOT_FOUND
+    return nullptr;
+}
+
+void WINAPI ExitProcess(UINT exitCode) {
+    std::fflush(nullptr);
+    std::exit(static_cast<int>(exitCode));
+}
+
+int WINAPI lstrlenA(LPCSTR text) {
+    if (!text) return 0;
+    int length = 0;
+    while (text[length]) ++length;
+    return length;
+}

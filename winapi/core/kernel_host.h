@@ -1,0 +1,35 @@
+// What the layer's front end and its tests set in the kernel part: the
+// command line, the stand-in for the Windows directory where profile files
+// with a bare name live, and a fault hook for the profile writer.
+#ifndef TESSIVANE_WINAPI_CORE_KERNEL_HOST_H
+#define TESSIVANE_WINAPI_CORE_KERNEL_HOST_H
+
+#include <string>
+
+#include "winapi/w32types.h"
+
+namespace w32 {
+
+// The text GetCommandLineA returns (the program name, then its arguments).
+void SetCommandLine(const char* commandLine);
+
+// Where a profile file named without a directory ("TESSIVA.INI") lives.
+// Empty (the default): $XDG_CONFIG_HOME/tessivane, or $HOME/.config/tessivane
+// when XDG_CONFIG_HOME is unset. Created when a file is first written.
+void SetProfileDirectory(const char* directory);
+std::string ProfileDirectory();
+// The path a profile file name stands for.
+std::string ProfilePath(const char* fileName);
+
+// The steps of a profile write; a hook that returns false at a step makes
+// the write fail there, as a full disk or a crash would.
+enum class ProfileWriteStep { TempCreated, TempWritten, BeforeRename };
+using ProfileWriteHook = bool (*)(ProfileWriteStep step);
+void SetProfileWriteHook(ProfileWriteHook hook);
+
+// The instance handle GetModuleHandleA(nullptr) returns.
+HINSTANCE ProgramInstance();
+
+}  // namespace w32
+
+#endif
