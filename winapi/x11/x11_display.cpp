@@ -761,6 +761,10 @@ private:
         case FocusOut:
             if (!window->own) return;
             if (xevent.xfocus.mode == NotifyGrab || xevent.xfocus.mode == NotifyUngrab) return;
+            // Only the window itself gaining or losing the focus counts.
+            if (xevent.xfocus.detail == NotifyPointer || xevent.xfocus.detail == NotifyPointerRoot ||
+                xevent.xfocus.detail == NotifyDetailNone || xevent.xfocus.detail == NotifyInferior)
+                return;
             event.kind = xevent.type == FocusIn ? kFocusInEvent : kFocusOutEvent;
             break;
         case ClientMessage:
@@ -849,6 +853,9 @@ void InstallSignalHandlers() {
 }  // namespace
 
 std::unique_ptr<Display> CreateX11Display(const X11Options& options) {
+    // A new connection starts with no request to end and a live server.
+    g_terminateRequested = 0;
+    g_connectionLost = false;
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
     ::Display* display = XOpenDisplay(options.displayName.empty() ? nullptr : options.displayName.c_str());

@@ -1,0 +1,605 @@
+// The X11 display backend on a private Xvfb, driven with real input
+// (xdotool) and inspected through a second connection.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/x11/xvfb.h"
+#include "winapi/w32user.h"
+#include "winapi/x11/hack_options.h"
+#include "winapi/x11/x11_display.h"
+#include "winapi/x11/x11_internal.h"
+
+namespace {
+constexpr w32::EventKind kFocusIn = w32::EventKind::FocusIn;
+constexpr w32::EventKind kFocusOut = w32::EventKind::FocusOut;
+}  // namespace
+
+// Xlib last: its macros (None, Bool, FocusIn) clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using w32::DisplayEvent;
+using w32::EventKind;
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+class X11Backend : public ::testing::Test {
+protected:
+    explicit X11Backend(const char* screen = "640x480x24") : xvfb_(screen) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_.Running()) << "Xvfb did not start";
+        setenv("DISPLAY", xvfb_.Name().c_str(), 1);
+        peer_ = XOpenDisplay(xvfb_.Name().c_str());
+        ASSERT_NE(peer_, nullptr);
+        w32::X11Options options;
+        options.displayName = xvfb_.Name();
+        display_ = w32::CreateX11Display(options);
+        ASSERT_NE(display_, nullptr);
+    }
+
+    void TearDown() override {
+        display_.reset();
+        if (peer_) XCloseDisplay(peer_);
+    }
+
+    // Polls the backend until `done` holds for the events so far, or two
+    // seconds pass; returns every event taken.
+    std::vector<DisplayEvent> Pump(const std::function<bool(const std::vector<DisplayEvent>&)>& done) {
+        std::vector<DisplayEvent> events;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            display_->BeginPoll();
+            DisplayEvent event;
+            while (display_->PollEvent(&event)) events.push_back(event);
+            if (done(events)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return events;
+    }
+
+    static std::function<bool(const std::vector<DisplayEvent>&)> Has(EventKind kind) {
+        return [kind](const std::vector<DisplayEvent>& events) {
+            for (const DisplayEvent& e : events) {
+                if (e.kind == kind) return true;
+            }
+            return false;
+        };
+    }
+
+    // Focus changes come and go with the grabs; input tests look past them.
+    static std::vector<DisplayEvent> WithoutFocus(const std::vector<DisplayEvent>& events) {
+        std::vector<DisplayEvent> kept;
+        for (const DisplayEvent& e : events) {
+            if (e.kind != kFocusIn && e.kind != kFocusOut) kept.push_back(e);
+        }
+        return kept;
+    }
+
+    w32::NativeId FullScreenWindow() {
+        const RECT rect = {0, 0, display_->ScreenWidth(), display_->ScreenHeight()};
+        const w32::NativeId id = display_->CreateNative(rect, WS_POPUP, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "screensaver");
+        display_->ShowNative(id, true);
+        return id;
+    }
+
+    // The pixel at (x, y) of a window, as the server holds it.
+    unsigned long PixelOf(Window window, int x, int y) {
+        XSync(peer_, False);
+        XImage* image = XGetImage(peer_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    PrivateXvfb xvfb_;
+    ::Display* peer_ = nullptr;
+    std::unique_ptr<w32::Display> display_;
+};
+
+TEST_F(X11Backend, FullScreenPopupCoversTheScreenAndShowsWhatIsPresented) {
+    EXPECT_EQ(display_->ScreenWidth(), 640);
+    EXPECT_EQ(display_->ScreenHeight(), 480);
+    EXPECT_FALSE(display_->PaletteDisplay());
+    const w32::NativeId id = FullScreenWindow();
+    ASSERT_NE(id, 0u);
+
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(peer_, id, &attributes));
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_EQ(attributes.width, 640);
+    EXPECT_EQ(attributes.height, 480);
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(peer_, id, &name));
+    EXPECT_STREQ(name, "screensaver");
+    XFree(name);
+
+    POINT origin = {-1, -1};
+    w32::Framebuffer* pixels = display_->Pixels(id, &origin);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 0);
+    ASSERT_EQ(pixels->width, 640);
+    ASSERT_EQ(pixels->height, 480);
+    ASSERT_FALSE(pixels->indexed);
+    for (int y = 100; y < 120; ++y) {
+        for (int x = 200; x < 260; ++x) pixels->rgb[static_cast<std::size_t>(y) * 640 + x] = 0x123456u + x;
+    }
+    // Only the presented half reaches the window.
+    display_->Present(id, RECT{200, 100, 230, 120});
+    display_->BeginPoll();
+    EXPECT_EQ(PixelOf(id, 200, 100), 0x123456u + 200);
+    EXPECT_EQ(PixelOf(id, 229, 119), 0x123456u + 229);
+    EXPECT_EQ(PixelOf(id, 230, 110), 0u);
+    EXPECT_EQ(PixelOf(id, 10, 10), 0u);
+    // A rectangle reaching past the edges is clipped, not refused.
+    display_->Present(id, RECT{-50, -50, 10000, 10000});
+    EXPECT_EQ(PixelOf(id, 259, 119), 0x123456u + 259);
+
+    // The whole screen's keyboard and pointer belong to the saver.
+    EXPECT_EQ(XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime),
+              AlreadyGrabbed);
+    display_->DestroyNative(id);
+    XSync(peer_, False);
+    EXPECT_EQ(XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+}
+
+TEST_F(X11Backend, KeysButtonsAndMotionReachTheCore) {
+    const w32::NativeId id = FullScreenWindow();
+    struct Case {
+        const char* xdotool;
+        EventKind kind;
+        UINT vk;
+        UINT button;
+        bool system;
+    };
+    const Case cases[] = {
+        {"key a", EventKind::KeyDown, 'A', 0, false},
+        {"key shift+a", EventKind::KeyDown, VK_SHIFT, 0, false},
+        {"key Escape", EventKind::KeyDown, VK_ESCAPE, 0, false},
+        {"key Return", EventKind::KeyDown, VK_RETURN, 0, false},
+        {"key 7", EventKind::KeyDown, '7', 0, false},
+        {"key F1", EventKind::KeyDown, VK_F1, 0, false},
+        {"key F10", EventKind::KeyDown, VK_F10, 0, true},
+        {"key alt+x", EventKind::KeyDown, VK_MENU, 0, true},
+        {"click 1", EventKind::ButtonDown, 0, 0, false},
+        {"click 3", EventKind::ButtonDown, 0, 1, false},
+        {"click 2", EventKind::ButtonDown, 0, 2, false},
+        {"mousemove 300 200", EventKind::MouseMove, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdotool);
+        ASSERT_EQ(Shell(std::string("xdotool ") + c.xdotool), 0);
+        // The first event of the action, and its ending counterpart.
+        const EventKind ending = c.kind == EventKind::KeyDown ? EventKind::KeyUp
+                                 : c.kind == EventKind::ButtonDown ? EventKind::ButtonUp
+                                                                   : EventKind::MouseMove;
+        const std::vector<DisplayEvent> events = WithoutFocus(Pump(Has(ending)));
+        ASSERT_FALSE(events.empty());
+        const DisplayEvent& first = events.front();
+        EXPECT_EQ(first.kind, c.kind);
+        EXPECT_EQ(first.window, id);
+        if (c.kind == EventKind::KeyDown) {
+            EXPECT_EQ(first.vk, c.vk);
+            EXPECT_EQ(first.system, c.system);
+        }
+        if (c.kind == EventKind::ButtonDown) EXPECT_EQ(first.button, c.button);
+        if (c.kind == EventKind::MouseMove) {
+            EXPECT_EQ(first.x, 300);
+            EXPECT_EQ(first.y, 200);
+        }
+    }
+    // Alt+x: x itself is a system key too, going down and up.
+    ASSERT_EQ(Shell("xdotool key alt+x"), 0);
+    const std::vector<DisplayEvent> events =
+        WithoutFocus(Pump([](const std::vector<DisplayEvent>& e) { return WithoutFocus(e).size() >= 4; }));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[1].kind, EventKind::KeyDown);
+    EXPECT_EQ(events[1].vk, static_cast<UINT>('X'));
+    EXPECT_TRUE(events[1].system);
+    EXPECT_EQ(events[2].kind, EventKind::KeyUp);
+    EXPECT_TRUE(events[2].system);
+}
+
+TEST_F(X11Backend, SmallMouseMovesEachArriveAsOneMove) {
+    FullScreenWindow();
+    ASSERT_EQ(Shell("xdotool mousemove 100 100"), 0);
+    Pump(Has(EventKind::MouseMove));
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(Shell("xdotool mousemove_relative 1 0"), 0);
+    int moves = 0;
+    Pump([&moves](const std::vector<DisplayEvent>& events) {
+        moves = 0;
+        for (const DisplayEvent& e : events) moves += e.kind == EventKind::MouseMove;
+        return moves >= 6;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    DisplayEvent extra;
+    while (display_->PollEvent(&extra)) moves += extra.kind == EventKind::MouseMove;
+    EXPECT_EQ(moves, 6);
+}
+
+TEST_F(X11Backend, ForeignWindowIsDrawnIntoAndItsDestructionIsGone) {
+    // Another client's window, a child of a window at (30, 40) of the root.
+    const Window outer = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 30, 40, 300, 200, 0, 0, 0);
+    const Window host = XCreateSimpleWindow(peer_, outer, 10, 5, 152, 112, 0, 0, 0);
+    XMapWindow(peer_, outer);
+    XMapWindow(peer_, host);
+    XSync(peer_, False);
+
+    RECT rect = {0, 0, 0, 0};
+    ASSERT_TRUE(display_->ForeignWindow(host, &rect));
+    EXPECT_EQ(rect.left, 40);
+    EXPECT_EQ(rect.top, 45);
+    EXPECT_EQ(rect.right, 40 + 152);
+    EXPECT_EQ(rect.bottom, 45 + 112);
+
+    w32::Framebuffer* pixels = display_->Pixels(host, nullptr);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->width, 152);
+    ASSERT_EQ(pixels->height, 112);
+    pixels->rgb.assign(pixels->rgb.size(), 0x00FF8000u);
+    display_->Present(host, RECT{0, 0, 152, 112});
+    EXPECT_EQ(PixelOf(host, 0, 0), 0xFF8000u);
+    EXPECT_EQ(PixelOf(host, 151, 111), 0xFF8000u);
+
+    XDestroyWindow(peer_, host);
+    XSync(peer_, False);
+    const std::vector<DisplayEvent> events = Pump(Has(EventKind::Gone));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, EventKind::Gone);
+    EXPECT_EQ(events.back().window, host);
+    // Drawing into it afterwards is harmless and it is no longer found.
+    display_->Present(host, RECT{0, 0, 152, 112});
+    display_->BeginPoll();
+    EXPECT_FALSE(display_->ForeignWindow(host, &rect));
+    DisplayEvent event;
+    EXPECT_FALSE(display_->PollEvent(&event));
+}
+
+TEST_F(X11Backend, NumbersThatNameNoWindowAreNotForeignWindows) {
+    const Window scratch = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(peer_, scratch);
+    XSync(peer_, False);
+    const w32::NativeId numbers[] = {0, 12345, scratch, 0x3FFFFFFFu, 0xFFFFFFFFFFull};
+    for (const w32::NativeId number : numbers) {
+        SCOPED_TRACE(number);
+        RECT rect;
+        EXPECT_FALSE(display_->ForeignWindow(number, &rect));
+        EXPECT_EQ(display_->Pixels(number, nullptr), nullptr);
+    }
+    // The root window is one.
+    RECT rect;
+    EXPECT_TRUE(display_->ForeignWindow(DefaultRootWindow(peer_), &rect));
+    EXPECT_EQ(rect.right, 640);
+    EXPECT_EQ(rect.bottom, 480);
+}
+
+TEST_F(X11Backend, UncoveredAreaIsReportedAsExposedNotRepainted) {
+    const w32::NativeId id = FullScreenWindow();
+    w32::Framebuffer* pixels = display_->Pixels(id, nullptr);
+    pixels->rgb.assign(pixels->rgb.size(), 0x00FFFFFFu);
+    display_->Present(id, RECT{0, 0, 640, 480});
+    Pump([](const std::vector<DisplayEvent>&) { return true; });
+
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x0000FF;
+    const Window cover = XCreateWindow(peer_, DefaultRootWindow(peer_), 50, 60, 100, 80, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(peer_, cover);
+    XSync(peer_, False);
+    XUnmapWindow(peer_, cover);
+    XSync(peer_, False);
+    const std::vector<DisplayEvent> events = Pump(Has(EventKind::Exposed));
+    ASSERT_FALSE(events.empty());
+    RECT united = {1 << 20, 1 << 20, -1, -1};
+    for (const DisplayEvent& e : events) {
+        if (e.kind != EventKind::Exposed) continue;
+        EXPECT_EQ(e.window, id);
+        united.left = std::min(united.left, e.area.left);
+        united.top = std::min(united.top, e.area.top);
+        united.right = std::max(united.right, e.area.right);
+        united.bottom = std::max(united.bottom, e.area.bottom);
+    }
+    EXPECT_EQ(united.left, 50);
+    EXPECT_EQ(united.top, 60);
+    EXPECT_EQ(united.right, 150);
+    EXPECT_EQ(united.bottom, 140);
+    // The backend left the area as the server cleared it (black); the
+    // core's erase is what paints it.
+    EXPECT_EQ(PixelOf(id, 60, 70), 0u);
+    EXPECT_EQ(PixelOf(id, 10, 10), 0xFFFFFFu);
+    XDestroyWindow(peer_, cover);
+}
+
+TEST_F(X11Backend, WindowManagerCloseRequestIsClose) {
+    const w32::NativeId id = display_->CreateNative(RECT{10, 10, 210, 110}, WS_OVERLAPPEDWINDOW, 0, "plain");
+    display_->ShowNative(id, true);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(peer_, id, &attributes));
+    EXPECT_FALSE(attributes.override_redirect);
+
+    XEvent message = {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = id;
+    message.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(peer_, id, False, NoEventMask, &message);
+    XSync(peer_, False);
+    const std::vector<DisplayEvent> events = WithoutFocus(Pump(Has(EventKind::Close)));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, EventKind::Close);
+    EXPECT_EQ(events.back().window, id);
+}
+
+TEST_F(X11Backend, TerminatingSignalsBecomeOneTerminateEvent) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // A fresh backend for each: the flag is the process's.
+        display_.reset();
+        w32::X11Options options;
+        options.displayName = xvfb_.Name();
+        display_ = w32::CreateX11Display(options);
+        ASSERT_NE(display_, nullptr);
+        raise(signal);
+        DisplayEvent event;
+        ASSERT_TRUE(display_->PollEvent(&event));
+        EXPECT_EQ(event.kind, EventKind::Terminate);
+        EXPECT_FALSE(display_->PollEvent(&event));
+    }
+}
+
+TEST_F(X11Backend, MessageBoxIsAWindowClosedWithItsOkButton) {
+    // A helper waits for the box, clicks its middle-bottom (the OK button)
+    // and records that it found it.
+    const std::string found = testing::TempDir() + "/box-" + std::to_string(getpid());
+    const std::string helper =
+        "(id=$(timeout 5 xdotool search --sync --name '^Error$' | head -n1) && echo \"$id\" > " + found +
+        " && eval $(xdotool getwindowgeometry --shell $id) && xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 24)) "
+        "click 1) &";
+    ASSERT_EQ(Shell(helper), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(display_->MessageBox("CreateWindow failed", nullptr), IDOK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    FILE* file = std::fopen(found.c_str(), "r");
+    ASSERT_NE(file, nullptr) << "the box was never found by its title";
+    unsigned long window = 0;
+    EXPECT_EQ(std::fscanf(file, "%lu", &window), 1);
+    std::fclose(file);
+    std::remove(found.c_str());
+    // Gone once closed.
+    XSync(peer_, False);
+    XWindowAttributes attributes;
+    EXPECT_EQ(Shell("xdotool search --name '^Error$' >/dev/null"), 256);
+}
+
+TEST_F(X11Backend, LostConnectionEndsInGoneAndTerminateWithoutExiting) {
+    const w32::NativeId id = FullScreenWindow();
+    XCloseDisplay(peer_);
+    peer_ = nullptr;
+    xvfb_.Kill();
+    std::vector<DisplayEvent> events;
+    for (int i = 0; i < 200 && events.size() < 2; ++i) {
+        display_->BeginPoll();
+        display_->Present(id, RECT{0, 0, 10, 10});
+        DisplayEvent event;
+        while (display_->PollEvent(&event)) {
+            if (event.kind != kFocusIn && event.kind != kFocusOut) events.push_back(event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, EventKind::Gone);
+    EXPECT_EQ(events[0].window, id);
+    EXPECT_EQ(events[1].kind, EventKind::Terminate);
+    display_->DestroyNative(id);
+    display_.reset();
+}
+
+class X11PaletteBackend : public X11Backend {
+protected:
+    X11PaletteBackend() : X11Backend("640x480x8") {}
+};
+
+TEST_F(X11PaletteBackend, IndexedFramebufferWithItsPaletteAsColormap) {
+    ASSERT_TRUE(display_->PaletteDisplay());
+    const w32::NativeId id = FullScreenWindow();
+    w32::Framebuffer* pixels = display_->Pixels(id, nullptr);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_TRUE(pixels->indexed);
+    for (int i = 0; i < 256; ++i) {
+        pixels->palette[i].peRed = static_cast<BYTE>(i);
+        pixels->palette[i].peGreen = static_cast<BYTE>(255 - i);
+        pixels->palette[i].peBlue = static_cast<BYTE>(i / 2);
+    }
+    for (int x = 0; x < 256; ++x) pixels->index[static_cast<std::size_t>(5) * 640 + x] = static_cast<BYTE>(x);
+    display_->Present(id, RECT{0, 0, 640, 480});
+    for (const int index : {0, 7, 200, 255}) {
+        SCOPED_TRACE(index);
+        const unsigned long pixel = PixelOf(id, index, 5);
+        EXPECT_EQ(pixel, static_cast<unsigned long>(index));
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(peer_, id, &attributes));
+        XColor colour;
+        colour.pixel = pixel;
+        XQueryColor(peer_, attributes.colormap, &colour);
+        EXPECT_EQ(colour.red >> 8, index);
+        EXPECT_EQ(colour.green >> 8, 255 - index);
+        EXPECT_EQ(colour.blue >> 8, index / 2);
+    }
+}
+
+TEST(X11Options, CommandLineOptionsTable) {
+    struct Case {
+        std::vector<const char*> argv;
+        int taken;
+        w32::X11Mode mode;
+        w32::NativeId windowId;
+        bool fps;
+        long delay;
+    };
+    const Case cases[] = {
+        {{"-root"}, 1, w32::X11Mode::Root, 0, false, 0},
+        {{"--root"}, 1, w32::X11Mode::Root, 0, false, 0},
+        {{"-window"}, 1, w32::X11Mode::OwnWindow, 0, false, 0},
+        {{"-window-id", "12345"}, 2, w32::X11Mode::Foreign, 12345, false, 0},
+        {{"--window-id", "0x1a00003"}, 2, w32::X11Mode::Foreign, 0x1a00003, false, 0},
+        {{"-window-id", "0X1A"}, 2, w32::X11Mode::Foreign, 0x1a, false, 0},
+        {{"-window-id", "0"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-window-id", "abc"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-window-id", "12x"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-window-id", "0x"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-window-id", "0x20000000"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-window-id"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-fps"}, 1, w32::X11Mode::FullScreen, 0, true, 0},
+        {{"-delay", "20000"}, 2, w32::X11Mode::FullScreen, 0, false, 20000},
+        {{"--delay", "0"}, 2, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-delay", "-5"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-delay", "10ms"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-delay"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"/s"}, 0, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-s"}, 0, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-rooted"}, 0, w32::X11Mode::FullScreen, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argv[0]) + (c.argv.size() > 1 ? std::string(" ") + c.argv[1] : ""));
+        w32::X11Options options;
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(w32::ParseX11Option(static_cast<int>(argv.size()), argv.data(), 0, &options), c.taken);
+        if (c.taken <= 0) continue;
+        EXPECT_EQ(options.mode, c.mode);
+        EXPECT_EQ(options.windowId, c.windowId);
+        EXPECT_EQ(options.fps, c.fps);
+        EXPECT_EQ(options.delayMicroseconds, c.delay);
+    }
+}
+
+TEST(X11Options, XScreenSaverWindowFromTheEnvironment) {
+    struct Case {
+        const char* value;
+        bool taken;
+        w32::NativeId id;
+    };
+    const Case cases[] = {{"4194311", true, 4194311}, {"0x400007", true, 0x400007}, {"", false, 0},
+                          {"0", false, 0},            {"window", false, 0},         {nullptr, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) setenv("XSCREENSAVER_WINDOW", c.value, 1);
+        else unsetenv("XSCREENSAVER_WINDOW");
+        w32::X11Options options;
+        EXPECT_EQ(w32::X11OptionsFromEnvironment(&options), c.taken);
+        EXPECT_EQ(options.mode, c.taken ? w32::X11Mode::Foreign : w32::X11Mode::FullScreen);
+        EXPECT_EQ(options.windowId, c.id);
+    }
+    unsetenv("XSCREENSAVER_WINDOW");
+}
+
+TEST(X11Options, HackSettingsTable) {
+    struct Case {
+        std::vector<const char*> argv;
+        int taken;
+        bool hasSize;
+        long size;
+        bool hasCheck;
+        long check;
+        bool hasTime;
+        long time;
+        bool defaults;
+    };
+    const Case cases[] = {
+        {{"-sphere-size", "50"}, 2, true, 50, false, 0, false, 0, false},
+        {{"--sphere-size", "5"}, 2, true, 10, false, 0, false, 0, false},
+        {{"-sphere-size", "1000000"}, 2, true, 100, false, 0, false, 0, false},
+        {{"-sphere-size", "big"}, -1, false, 0, false, 0, false, 0, false},
+        {{"-sphere-size"}, -1, false, 0, false, 0, false, 0, false},
+        {{"-clear"}, 1, false, 0, true, 1, false, 0, false},
+        {{"-no-clear"}, 1, false, 0, true, 0, false, 0, false},
+        {{"-clear-time", "60"}, 2, false, 0, false, 0, true, 60, false},
+        {{"-clear-time", "0"}, 2, false, 0, false, 0, true, 1, false},
+        {{"-clear-time", "-7"}, 2, false, 0, false, 0, true, 1, false},
+        {{"-clear-time", "500"}, 2, false, 0, false, 0, true, 120, false},
+        {{"-defaults"}, 1, false, 0, false, 0, false, 0, true},
+        {{"-root"}, 0, false, 0, false, 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        w32::HackSettings settings;
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(w32::ParseHackOption(static_cast<int>(argv.size()), argv.data(), 0, &settings), c.taken);
+        EXPECT_EQ(settings.any, c.taken > 0);
+        EXPECT_EQ(settings.hasSphereSize, c.hasSize);
+        if (c.hasSize) EXPECT_EQ(settings.sphereSize, c.size);
+        EXPECT_EQ(settings.hasClearCheck, c.hasCheck);
+        if (c.hasCheck) EXPECT_EQ(settings.clearCheck, c.check);
+        EXPECT_EQ(settings.hasClearTime, c.hasTime);
+        if (c.hasTime) EXPECT_EQ(settings.clearTime, c.time);
+        EXPECT_EQ(settings.fromDefaults, c.defaults);
+    }
+}
+
+TEST(X11Keys, KeysymsToVirtualKeys) {
+    struct Case {
+        unsigned long keysym;
+        UINT vk;
+    };
+    const Case cases[] = {
+        {XK_a, 'A'},           {XK_z, 'Z'},           {XK_Q, 'Q'},          {XK_0, '0'},
+        {XK_9, '9'},           {XK_F1, VK_F1},        {XK_F10, VK_F10},     {XK_F12, 0x7B},
+        {XK_Escape, VK_ESCAPE}, {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN}, {XK_space, VK_SPACE},
+        {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB},    {XK_Left, VK_LEFT},   {XK_Down, VK_DOWN},
+        {XK_Shift_L, VK_SHIFT}, {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Delete, VK_DELETE},
+        {XK_KP_0, VK_NUMPAD0}, {XK_KP_9, VK_NUMPAD0 + 9}, {XK_minus, 0xBD},  {XK_comma, 0xBC},
+        {XK_Super_L, 0x5B},    {XK_Pause, 0x13},      {0x1008FF11 /* a volume key */, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_EQ(w32::x11::VirtualKeyFromKeysym(c.keysym), c.vk);
+    }
+    // System keys: Alt held without Ctrl, Alt itself, F10.
+    EXPECT_TRUE(w32::x11::IsSystemKey('X', true, false));
+    EXPECT_FALSE(w32::x11::IsSystemKey('X', true, true));
+    EXPECT_FALSE(w32::x11::IsSystemKey('X', false, false));
+    EXPECT_TRUE(w32::x11::IsSystemKey(VK_F10, false, false));
+    EXPECT_TRUE(w32::x11::IsSystemKey(VK_MENU, false, false));
+    EXPECT_FALSE(w32::x11::IsSystemKey(VK_F1, false, false));
+}
+
+TEST(X11Pixels, ChannelMasksPackPixels) {
+    // 16-bit 5-6-5, 24-bit, and 10-bit channels.
+    const w32::x11::Channel r565 = w32::x11::ChannelFromMask(0xF800), g565 = w32::x11::ChannelFromMask(0x07E0),
+                            b565 = w32::x11::ChannelFromMask(0x001F);
+    EXPECT_EQ(r565.shift, 11);
+    EXPECT_EQ(r565.bits, 5);
+    EXPECT_EQ(g565.bits, 6);
+    EXPECT_EQ(w32::x11::PackPixel(0xFFFFFF, r565, g565, b565), 0xFFFFu);
+    EXPECT_EQ(w32::x11::PackPixel(0xFF0000, r565, g565, b565), 0xF800u);
+    EXPECT_EQ(w32::x11::PackPixel(0x000080, r565, g565, b565), 0x0010u);
+    const w32::x11::Channel r10 = w32::x11::ChannelFromMask(0x3FF00000), g10 = w32::x11::ChannelFromMask(0x000FFC00),
+                            b10 = w32::x11::ChannelFromMask(0x000003FF);
+    EXPECT_EQ(w32::x11::PackPixel(0xFF0001, r10, g10, b10), 0x3FC00004u);
+    const w32::x11::Channel none = w32::x11::ChannelFromMask(0);
+    EXPECT_EQ(none.bits, 0);
+}
+
+}  // namespace
