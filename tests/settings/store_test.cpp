@@ -1,0 +1,84 @@
+// LoadSettings and SaveSettings through the profile functions, on a real
+// TESSIVA.INI in a temporary configuration directory.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "settings/settings.h"
+#include "tests/gdi/temp_dir.h"
+#include "winapi/core/kernel_host.h"
+
+namespace {
+
+class Store : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        w32::SetProfileDirectory(dir.path.c_str());
+        Settings = SettingsRecord{-1, -1, -1};
+    }
+    void TearDown() override { w32::SetProfileDirectory(""); }
+    std::string Ini() const { return dir / "TESSIVA.INI"; }
+};
+
+TEST_F(Store, WithoutAFileTheDefaultsApplyAndNothingIsCreated) {
+    LoadSettings();
+    EXPECT_EQ(Settings.SphereSize, 30);
+    EXPECT_EQ(Settings.ClearCheck, 1);
+    EXPECT_EQ(Settings.ClearTime, 20);
+    EXPECT_TRUE(Listing(dir.path).empty());
+}
+
+// Whatever number the file holds is taken as it comes; a missing key keeps
+// its default, a value that is no number reads as 0.
+TEST_F(Store, ValuesAreReadFromTheFileUnchecked) {
+    const struct {
+        const char* file;
+        SettingsRecord want;
+    } cases[] = {
+        {"[Vol1]\nSphereSize=50\nClearCheck=0\nClearTime=90\n", {50, 0, 90}},
+        {"[Vol1]\nClearCheck=2\n", {30, 2, 20}},
+        {"; by hand\n[Other]\nSphereSize=12\n\n[vol1]\nspheresize=-8\nCLEARTIME=abc\n", {-8, 1, 0}},
+        {"[Vol1]\nSphereSize=4294967295\nClearTime=-2147483648\n", {-1, 1, INT32_MIN}},
+        {"[Vol2]\nSphereSize=50\n", {30, 1, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteText(Ini(), c.file);
+        LoadSettings();
+        EXPECT_EQ(Settings.SphereSize, c.want.SphereSize);
+        EXPECT_EQ(Settings.ClearCheck, c.want.ClearCheck);
+        EXPECT_EQ(Settings.ClearTime, c.want.ClearTime);
+    }
+}
+
+TEST_F(Store, SavingWritesAllThreeKeysAsDecimalText) {
+    SaveSettings(-5, 2, 65535);
+    EXPECT_EQ(ReadText(Ini()), "[Vol1]\nSphereSize=-5\nClearCheck=2\nClearTime=65535\n");
+    // Saving does not touch the record; the next start reads the new values.
+    EXPECT_EQ(Settings.SphereSize, -1);
+    LoadSettings();
+    EXPECT_EQ(Settings.SphereSize, -5);
+    EXPECT_EQ(Settings.ClearCheck, 2);
+    EXPECT_EQ(Settings.ClearTime, 65535);
+
+    SaveSettings(INT32_MIN, INT32_MAX, 0);
+    EXPECT_EQ(ReadText(Ini()), "[Vol1]\nSphereSize=-2147483648\nClearCheck=2147483647\nClearTime=0\n");
+    LoadSettings();
+    EXPECT_EQ(Settings.SphereSize, INT32_MIN);
+    EXPECT_EQ(Settings.ClearCheck, INT32_MAX);
+    EXPECT_EQ(Settings.ClearTime, 0);
+}
+
+TEST_F(Store, SavingKeepsTheRestOfAnExistingFile) {
+    WriteText(Ini(), "; my settings\n[Vol1]\nClearCheck=1\nSphereSize=30\n\n[Vol2]\nSphereSize=77\n");
+    SaveSettings(30, 1, 20);  // unchanged values: OK still writes every key
+    EXPECT_EQ(ReadText(Ini()),
+              "; my settings\n[Vol1]\nClearCheck=1\nSphereSize=30\nClearTime=20\n\n[Vol2]\nSphereSize=77\n");
+    SaveSettings(100, 0, 120);
+    EXPECT_EQ(ReadText(Ini()),
+              "; my settings\n[Vol1]\nClearCheck=0\nSphereSize=100\nClearTime=120\n\n[Vol2]\nSphereSize=77\n");
+}
+
+}  // namespace
