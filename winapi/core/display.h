@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "winapi/w32types.h"
@@ -95,6 +96,18 @@ public:
 
     virtual void SetCursorVisible(bool visible) = 0;
     virtual int MessageBox(const char* text, const char* caption) = 0;
+
+    // Optional. Top-level windows of other programs, front to back, for
+    // EnumWindows and FindWindowA; and such a window's title and class.
+    virtual std::vector<NativeId> ForeignTopLevelWindows() { return {}; }
+    virtual bool ForeignWindowText(NativeId, std::string* /*title*/, std::string* /*className*/) { return false; }
+    // Optional. A native window's title or class name (so that another
+    // instance can find it).
+    virtual void SetNativeText(NativeId, const char* /*title*/) {}
+    virtual void SetNativeClass(NativeId, const char* /*className*/) {}
+    // Optional. GetMessageA has nothing to deliver: wait up to this long for
+    // an event (a timer may fall due by then).
+    virtual void WaitForEvent(std::uint32_t /*milliseconds*/) {}
 };
 
 Display& CurrentDisplay();

@@ -1,0 +1,166 @@
+// The headless input script: "key@10,move:5:5@20,down:right@250ms,gone@40".
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "winapi/headless/headless.h"
+#include "winapi/win32.h"
+
+namespace w32 {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (end == nullptr || *end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+bool ParseKey(const std::string& text, UINT* vk) {
+    if (text.empty()) {
+        *vk = VK_SPACE;
+        return true;
+    }
+    if (text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]))) {
+        *vk = static_cast<UINT>(std::toupper(static_cast<unsigned char>(text[0])));
+        return true;
+    }
+    static const struct {
+        const char* name;
+        UINT vk;
+    } kNames[] = {
+        {"space", VK_SPACE}, {"return", VK_RETURN}, {"enter", VK_RETURN}, {"esc", VK_ESCAPE},
+        {"escape", VK_ESCAPE}, {"tab", VK_TAB}, {"back", VK_BACK}, {"alt", VK_MENU},
+        {"shift", VK_SHIFT}, {"ctrl", VK_CONTROL}, {"left", VK_LEFT}, {"right", VK_RIGHT},
+        {"up", VK_UP}, {"down", VK_DOWN}, {"delete", VK_DELETE},
+    };
+    for (const auto& k : kNames) {
+        if (text == k.name) {
+            *vk = k.vk;
+            return true;
+        }
+    }
+    long n = 0;
+    if ((text[0] == 'f' || text[0] == 'F') && ParseNumber(text.substr(1), &n) && n >= 1 && n <= 12) {
+        *vk = static_cast<UINT>(VK_F1 + n - 1);
+        return true;
+    }
+    if (ParseNumber(text, &n) && n > 0 && n < 256) {
+        *vk = static_cast<UINT>(n);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+bool ParseInputScript(const std::string& script, NativeId host, std::vector<ScriptedEvent>* events,
+                      std::string* error) {
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : script + ",") {
+        if (c == ',' || c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            if (!item.empty()) items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    int pointerX = 0;
+    int pointerY = 0;
+    for (const std::string& text : items) {
+        const std::size_t at = text.rfind('@');
+        if (at == std::string::npos) {
+            *error = "input item without @: " + text;
+            return false;
+        }
+        ScriptedEvent e;
+        std::string when = text.substr(at + 1);
+        if (when.size() > 2 && when.compare(when.size() - 2, 2, "ms") == 0) {
+            e.when.byTime = true;
+            when.resize(when.size() - 2);
+        }
+        long value = 0;
+        if (!ParseNumber(when, &value) || value < 0) {
+            *error = "bad time in input item: " + text;
+            return false;
+        }
+        e.when.value = static_cast<std::uint32_t>(value);
+        std::vector<std::string> parts = Split(text.substr(0, at), ':');
+        const std::string name = parts[0];
+        const std::string argument = parts.size() > 1 ? parts[1] : "";
+        bool ok = true;
+        if (name == "key" || name == "keyup" || name == "syskey" || name == "syskeyup") {
+            e.event.kind = (name == "key" || name == "syskey") ? EventKind::KeyDown : EventKind::KeyUp;
+            e.event.system = name.compare(0, 3, "sys") == 0;
+            ok = parts.size() <= 2 && ParseKey(argument, &e.event.vk);
+        } else if (name == "down" || name == "up") {
+            e.event.kind = name == "down" ? EventKind::ButtonDown : EventKind::ButtonUp;
+            if (argument.empty() || argument == "left") {
+                e.event.button = 0;
+            } else if (argument == "right") {
+                e.event.button = 1;
+            } else if (argument == "middle") {
+                e.event.button = 2;
+            } else {
+                ok = false;
+            }
+            e.event.x = pointerX;
+            e.event.y = pointerY;
+        } else if (name == "move") {
+            e.event.kind = EventKind::MouseMove;
+            long x = pointerX + 1;
+            long y = pointerY + 1;
+            if (parts.size() == 3) {
+                ok = ParseNumber(parts[1], &x) && ParseNumber(parts[2], &y);
+            } else if (parts.size() != 1) {
+                ok = false;
+            }
+            pointerX = static_cast<int>(x);
+            pointerY = static_cast<int>(y);
+            e.event.x = pointerX;
+            e.event.y = pointerY;
+        } else if (name == "expose") {
+            e.event.kind = EventKind::Exposed;
+        } else if (name == "close") {
+            e.event.kind = EventKind::Close;
+        } else if (name == "terminate") {
+            e.event.kind = EventKind::Terminate;
+        } else if (name == "gone") {
+            if (host == 0) {
+                *error = "gone without a host window: " + text;
+                return false;
+            }
+            e.destroyHost = true;
+            e.event.window = host;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            *error = "bad input item: " + text;
+            return false;
+        }
+        events->push_back(e);
+    }
+    return true;
+}
+
+}  // namespace w32
