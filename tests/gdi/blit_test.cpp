@@ -167,6 +167,36 @@ TEST(StretchDIBits, RasterOperationsCombineSourceAndScreenBitwise) {
     }
 }
 
+// Parts of the source rectangle beyond the bitmap leave the screen as it
+// was; the rest lands where it belongs.
+TEST(StretchDIBits, SourceBeyondTheBitmapDrawsNothingThere) {
+    struct Case {
+        int xSrc, srcWidth, destWidth;
+        int want[6];  // source column shown at window column 0..5; -1: unchanged
+    };
+    const Case cases[] = {
+        {-2, 4, 4, {-1, -1, 0, 1, -1, -1}},
+        {1, 4, 4, {1, 2, -1, -1, -1, -1}},
+        {-1, 5, 5, {-1, 0, 1, 2, -1, -1}},
+        {-1, 3, 6, {-1, -1, 0, 0, 1, 1}},  // stretched twice as wide
+    };
+    Dib dib(3, 1);
+    for (int i = 0; i < 3; ++i) {
+        dib.SetColour(i, 0x010000u * (i + 1));
+        dib.At(i, 0) = static_cast<std::uint8_t>(i);
+    }
+    for (const Case& c : cases) {
+        Screen screen(6, 1, false);
+        for (auto& p : screen.pixels.rgb) p = 0xABCDEF;
+        StretchDIBits(screen.dc, 0, 0, c.destWidth, 1, c.xSrc, 0, c.srcWidth, 1, dib.Bits(), dib.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+        for (int x = 0; x < 6; ++x) {
+            const std::uint32_t want = c.want[x] < 0 ? 0xABCDEFu : 0x010000u * (c.want[x] + 1);
+            EXPECT_EQ(screen.Rgb(x, 0), want) << "xSrc " << c.xSrc << " column " << x;
+        }
+    }
+}
+
 TEST(StretchDIBits, StretchesByNearestPixelAndMirrorsNegativeExtents) {
     Screen screen(4, 4, false);
     Dib dib(2, 2);

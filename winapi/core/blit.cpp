@@ -139,6 +139,18 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         const unsigned char* row = base + stored * stride;
         if (indexed) indexRow = &pixels.index[std::size_t(fy) * pixels.width];
         else rgbRow = &pixels.rgb[std::size_t(fy) * pixels.width];
+        if (depth == 8 && srcWidth == destWidth && !flipX) {
+            // Unstretched 8-bit rows, what the program draws every frame.
+            const std::int64_t shift = xSrc - std::int64_t(left);
+            const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
+            const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
+            for (LONG fx = from; fx < to; ++fx) {
+                const std::uint32_t value = table[row[fx + shift]];
+                if (indexed) Combine(&indexRow[fx], value, code, pattern, mask);
+                else Combine(&rgbRow[fx], value, code, pattern, mask);
+            }
+            continue;
+        }
         for (LONG fx = area.left; fx < area.right; ++fx) {
             std::int64_t sx = (std::int64_t(fx - left) * srcWidth) / destWidth;
             if (flipX) sx = srcWidth - 1 - sx;
