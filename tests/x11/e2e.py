@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""The Linux program on a private Xvfb, with real input from xdotool.
+
+Usage: e2e.py --program TESSIVANE --host X11_HOST --shots DIR CASE
+
+Every case starts its own Xvfb (display number chosen by the server through
+-displayfd), runs the program in a fresh settings directory, and kills the
+server at the end. Screenshots of what was drawn go to DIR for a person to
+look at; the checks themselves read the pixels back through X11_HOST.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ARGS = None
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Xvfb:
+    def __init__(self, screen="640x480x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-br", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip(), "Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("XSCREENSAVER_WINDOW", None)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+
+class Program:
+    """The program under test, with its own settings directory and logs."""
+
+    def __init__(self, xvfb, args, env=None, config_dir=None):
+        self.work = tempfile.mkdtemp(prefix="tessivane-e2e-")
+        self.config = config_dir or os.path.join(self.work, "config")
+        os.makedirs(self.config, exist_ok=True)
+        self.stderr_path = os.path.join(self.work, "stderr")
+        run_env = dict(env or xvfb.env)
+        run_env.setdefault("TMPDIR", self.work)
+        self.stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([ARGS.program, "--config-dir", self.config] + args, env=run_env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=5.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %.0f s" % timeout)
+
+    def error_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("latin-1")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def tool(xvfb, *args, check_ok=True):
+    result = subprocess.run(list(args), env=xvfb.env, capture_output=True, text=True, timeout=20)
+    if check_ok and result.returncode != 0:
+        raise Failure("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+    return result
+
+
+def colours(xvfb, window):
+    """(distinct pixel values, pixels that are not black) of a window."""
+    out = tool(xvfb, ARGS.host, "colours", str(window)).stdout.split()
+    return int(out[1]), int(out[3])
+
+
+def root_window(xvfb):
+    out = tool(xvfb, "xwininfo", "-root").stdout
+    for line in out.splitlines():
+        if "Window id:" in line:
+            return int(line.split()[3], 16)
+    raise Failure("no root window id")
+
+
+def find_window(xvfb, title, timeout=5.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        result = tool(xvfb, "xdotool", "search", "--name", "^%s$" % title, check_ok=False)
+        ids = result.stdout.split()
+        if result.returncode == 0 and ids:
+            return int(ids[0])
+        time.sleep(0.05)
+    raise Failure("no window titled %r appeared" % title)
+
+
+def wait_for(condition, timeout, message):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure(message)
+
+
+def wait_until_drawn(xvfb, window, program, at_least=2000, timeout=8.0):
+    def drawn():
+        check(program.running(), "the program ended early: %s" % program.error_text())
+        distinct, lit = colours(xvfb, window)
+        return lit >= at_least and distinct >= 8
+
+    wait_for(drawn, timeout, "nothing was drawn into window %#x" % window)
+
+
+def screenshot(xvfb, name, window="root"):
+    os.makedirs(ARGS.shots, exist_ok=True)
+    path = os.path.join(ARGS.shots, name + ".png")
+    tool(xvfb, "import", "-window", str(window), path)
+    return path
+
+
+class HostWindow:
+    """A window of another client, as XScreenSaver's preview window is."""
+
+    def __init__(self, xvfb, width=240, height=180):
+        self.process = subprocess.Popen([ARGS.host, "window", str(width), str(height), "host"], env=xvfb.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.id = int(self.process.stdout.readline())
+
+    def destroy(self):
+        self.process.stdin.write("destroy\n")
+        self.process.stdin.flush()
+        check(self.process.stdout.readline().strip() == "destroyed", "the host window was not destroyed")
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.write("quit\n")
+                self.process.stdin.flush()
+            except BrokenPipeError:
+                pass
+            self.process.wait(5)
+
+
+# The cases.
+
+def case_saver_draws_and_input_ends_it(xvfb):
+    """/s covers the screen with spheres; each kind of ending input ends it with exit code 0."""
+    root = root_window(xvfb)
+    for index, action in enumerate([["key", "a"], ["key", "Escape"], ["click", "1"], ["click", "3"],
+                                    ["click", "2"]]):
+        program = Program(xvfb, ["/s"])
+        try:
+            find_window(xvfb, "screensaver")
+            wait_until_drawn(xvfb, root, program)
+            if index == 0:
+                shot = screenshot(xvfb, "saver")
+                print("screenshot:", shot)
+                # A system key alone does not end the saver.
+                tool(xvfb, "xdotool", "key", "F10")
+                time.sleep(0.5)
+                check(program.running(), "F10 ended the saver")
+            tool(xvfb, "xdotool", *action)
+            check(program.wait() == 0, "exit code %s after %s" % (program.process.returncode, action))
+        finally:
+            program.close()
+
+
+def case_seventh_mouse_move_ends_saver(xvfb):
+    program = Program(xvfb, ["/s"])
+    try:
+        find_window(xvfb, "screensaver")
+        wait_until_drawn(xvfb, root_window(xvfb), program)
+        for _ in range(6):
+            tool(xvfb, "xdotool", "mousemove_relative", "1", "0")
+            time.sleep(0.05)
+        time.sleep(1.0)
+        check(program.running(), "six mouse moves ended the saver")
+        tool(xvfb, "xdotool", "mousemove_relative", "1", "0")
+        check(program.wait() == 0, "exit code %s" % program.process.returncode)
+    finally:
+        program.close()
+
+
+def case_preview_draws_into_host_and_ends_with_it(xvfb):
+    """/p ID and the XScreenSaver ways of naming a window draw into it, and only into it."""
+    root = root_window(xvfb)
+    for way in ["/p", "-window-id", "--window-id hex", "XSCREENSAVER_WINDOW"]:
+        host = HostWindow(xvfb)
+        env = None
+        if way == "/p":
+            args = ["/p", str(host.id)]
+        elif way == "-window-id":
+            args = ["-window-id", str(host.id)]
+        elif way == "--window-id hex":
+            args = ["--window-id", hex(host.id)]
+        else:
+            args = []
+            env = dict(xvfb.env, XSCREENSAVER_WINDOW=str(host.id))
+        program = Program(xvfb, args, env=env)
+        try:
+            wait_until_drawn(xvfb, host.id, program, at_least=500)
+            _, lit_host = colours(xvfb, host.id)
+            _, lit_root = colours(xvfb, root)
+            check(lit_root == lit_host, "%s drew outside the host window (%d lit on the screen, %d in the host)"
+                  % (way, lit_root, lit_host))
+            if way == "/p":
+                print("screenshot:", screenshot(xvfb, "preview"))
+            host.destroy()
+            check(program.wait() == 0, "%s: exit code %s after the host went" % (way, program.process.returncode))
+        finally:
+            program.close()
+            host.close()
+
+
+def case_preview_without_window_reports_create_window_failed(xvfb):
+    for argument in ["0", "letters"]:
+        program = Program(xvfb, ["/p", argument])
+        try:
+            box = find_window(xvfb, "Error")
+            if argument == "0":
+                print("screenshot:", screenshot(xvfb, "message-box"))
+            check(program.running(), "the program ended before the box was closed")
+            # The box holds the focus: Return presses its OK button.
+            tool(xvfb, "xdotool", "key", "Return")
+            check(program.wait() == 0, "exit code %s" % program.process.returncode)
+            check("CreateWindow failed" in program.error_text(), "stderr: %r" % program.error_text())
+            check(tool(xvfb, ARGS.host, "exists", str(box), check_ok=False).returncode != 0, "the box stayed")
+        finally:
+            program.close()
+
+
+def case_root_window_and_terminating_signals(first_xvfb):
+    """-root draws into the root window; SIGTERM and SIGINT end every mode with exit code 0."""
+    for args, sig in [(["-root"], signal.SIGTERM), (["--root", "-fps"], signal.SIGINT),
+                      (["/s"], signal.SIGTERM), (["/s"], signal.SIGINT)]:
+        xvfb = new_xvfb()
+        root = root_window(xvfb)
+        program = Program(xvfb, args)
+        try:
+            wait_until_drawn(xvfb, root, program)
+            if "-fps" in args:
+                time.sleep(0.8)  # the rate is measured every half second
+                print("screenshot:", screenshot(xvfb, "root-fps"))
+            program.process.send_signal(sig)
+            check(program.wait() == 0, "%s: exit code %s after signal %d" % (args, program.process.returncode, sig))
+        finally:
+            program.close()
+
+
+def case_own_window_closes_with_close_box(xvfb):
+    program = Program(xvfb, ["-window"])
+    try:
+        window = find_window(xvfb, "Tessivane Vol.1")
+        wait_until_drawn(xvfb, window, program, at_least=500)
+        print("screenshot:", screenshot(xvfb, "window"))
+        tool(xvfb, ARGS.host, "close", str(window))
+        check(program.wait() == 0, "exit code %s" % program.process.returncode)
+    finally:
+        program.close()
+
+
+def case_lost_display_ends_cleanly(xvfb):
+    program = Program(xvfb, ["/s"])
+    try:
+        wait_until_drawn(xvfb, root_window(xvfb), program)
+        xvfb.stop()
+        check(program.wait() == 0, "exit code %s when the X server went away: %s"
+              % (program.process.returncode, program.error_text()))
+    finally:
+        program.close()
+
+
+def case_hack_options_override_settings_for_one_run(first_xvfb):
+    """XScreenSaver's options set this run's settings; the user's TESSIVA.INI stays as it was."""
+    config = tempfile.mkdtemp(prefix="tessivane-e2e-ini-")
+    ini = os.path.join(config, "TESSIVA.INI")
+    original = b"; mine\r\n[Vol1]\r\nSphereSize=10\r\nClearCheck=0\r\nClearTime=20\r\n"
+    with open(ini, "wb") as f:
+        f.write(original)
+    try:
+        lit = {}
+        # Five frames a second, so that only the first few spheres are drawn.
+        for name, args in [("file", []), ("option", ["-sphere-size", "100"])]:
+            xvfb = new_xvfb()
+            root = root_window(xvfb)
+            program = Program(xvfb, ["-root", "-delay", "200000"] + args, config_dir=config)
+            try:
+                wait_until_drawn(xvfb, root, program, at_least=50)
+                _, lit[name] = colours(xvfb, root)
+                program.process.send_signal(signal.SIGTERM)
+                check(program.wait() == 0, "exit code %s" % program.process.returncode)
+                check(not [n for n in os.listdir(program.work) if n.startswith("tessivane-")],
+                      "the private settings directory was left behind")
+            finally:
+                program.close()
+        check(lit["file"] < 8000, "sphere size 10 from the file lit %d pixels" % lit["file"])
+        check(lit["option"] > 20000, "-sphere-size 100 lit only %d pixels" % lit["option"])
+        with open(ini, "rb") as f:
+            check(f.read() == original, "the user's TESSIVA.INI was changed")
+    finally:
+        shutil.rmtree(config, ignore_errors=True)
+
+
+SERVERS = []
+
+
+def new_xvfb():
+    """A further private server; all are stopped when the case ends."""
+    xvfb = Xvfb()
+    SERVERS.append(xvfb)
+    return xvfb
+
+
+CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--shots", default=tempfile.gettempdir())
+    parser.add_argument("case", choices=sorted(CASES))
+    ARGS = parser.parse_args()
+    try:
+        CASES[ARGS.case](new_xvfb())
+    except Failure as failure:
+        print("FAIL:", failure)
+        return 1
+    finally:
+        for xvfb in SERVERS:
+            xvfb.stop()
+    print("ok:", ARGS.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,116 @@
+// A small X client for the end-to-end tests, on $DISPLAY:
+//
+//   x11_host window W H [TITLE]   maps a window (the preview's host), prints
+//                                 its id, then obeys lines on standard input:
+//                                 "destroy" destroys it, "quit" or end of
+//                                 input ends the client (and the window).
+//   x11_host colours ID           prints "distinct N lit M": the number of
+//                                 distinct pixel values in the window and of
+//                                 pixels that are not black.
+//   x11_host close ID             asks the window to close, as a window
+//                                 manager's close box does (WM_DELETE_WINDOW).
+//   x11_host exists ID            exit code 0 when the window exists.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+
+namespace {
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "x11_host: %s\n", what);
+    return 2;
+}
+
+bool g_error = false;
+int OnError(Display*, XErrorEvent*) {
+    g_error = true;
+    return 0;
+}
+
+int HostWindow(Display* display, int width, int height, const char* title) {
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 20, 20, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, BlackPixel(display, DefaultScreen(display)),
+                            BlackPixel(display, DefaultScreen(display)));
+    XStoreName(display, window, title);
+    XMapWindow(display, window);
+    XSync(display, False);
+    std::printf("%lu\n", window);
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "destroy") {
+            XDestroyWindow(display, window);
+            XSync(display, False);
+            std::printf("destroyed\n");
+            std::fflush(stdout);
+        } else if (line == "quit") {
+            break;
+        }
+    }
+    return 0;
+}
+
+int Colours(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || g_error) return Fail("no such window");
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return Fail("cannot read the window");
+    std::set<unsigned long> distinct;
+    long lit = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            distinct.insert(pixel);
+            lit += pixel != BlackPixel(display, DefaultScreen(display));
+        }
+    }
+    XDestroyImage(image);
+    std::printf("distinct %zu lit %ld\n", distinct.size(), lit);
+    return 0;
+}
+
+int Close(Display* display, Window window) {
+    XEvent message;
+    std::memset(&message, 0, sizeof message);
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &message);
+    XSync(display, False);
+    return g_error ? Fail("no such window") : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Fail("usage: x11_host window W H [TITLE] | colours ID | close ID | exists ID");
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return Fail("cannot open the display");
+    XSetErrorHandler(OnError);
+    const std::string command = argv[1];
+    int result = 2;
+    if (command == "window" && argc >= 4) {
+        result = HostWindow(display, std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? argv[4] : "host");
+    } else {
+        const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
+        if (command == "colours") result = Colours(display, window);
+        else if (command == "close") result = Close(display, window);
+        else if (command == "exists") {
+            XWindowAttributes attributes;
+            result = XGetWindowAttributes(display, window, &attributes) && !g_error ? 0 : 1;
+        }
+    }
+    XCloseDisplay(display);
+    return result;
+}
