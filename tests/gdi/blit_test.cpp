@@ -197,6 +197,45 @@ TEST(StretchDIBits, SourceBeyondTheBitmapDrawsNothingThere) {
     }
 }
 
+// Other depths: 1 and 4 bits through the colour table, 16 (5-5-5), 24 and
+// 32 bits as blue, green, red. Each bitmap is 3 pixels wide, one row.
+TEST(StretchDIBits, ReadsEveryDepthOfUncompressedBitmaps) {
+    struct Case {
+        WORD depth;
+        std::vector<std::uint8_t> row;  // one stored row, padded to 4 bytes
+        std::uint32_t want[3];
+    };
+    const std::uint32_t table[4] = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+    const Case cases[] = {
+        {1, {0xA0, 0, 0, 0}, {table[1], table[0], table[1]}},   // bits 1 0 1
+        {4, {0x21, 0x30, 0, 0}, {table[2], table[1], table[3]}},  // nibbles 2 1 3
+        {16, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}, {0xFF0000, 0x00FF00, 0x0000FF}},
+        {24, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0, 0, 0}, {0x030201, 0x060504, 0x090807}},
+        {32, {0x01, 0x02, 0x03, 0xFF, 0x04, 0x05, 0x06, 0xFF, 0x07, 0x08, 0x09, 0xFF}, {0x030201, 0x060504, 0x090807}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::vector<std::uint8_t> block(40 + 16);
+        BITMAPINFOHEADER header = {};
+        header.biSize = 40;
+        header.biWidth = 3;
+        header.biHeight = 1;
+        header.biPlanes = 1;
+        header.biBitCount = c.depth;
+        header.biClrUsed = c.depth <= 8 ? 4 : 0;
+        std::memcpy(block.data(), &header, 40);
+        for (int i = 0; i < 4; ++i) {
+            RGBQUAD q = {BYTE(table[i] & 0xFF), BYTE((table[i] >> 8) & 0xFF), BYTE(table[i] >> 16), 0};
+            std::memcpy(block.data() + 40 + 4 * i, &q, 4);
+        }
+        Screen screen(3, 1, false);
+        EXPECT_EQ(StretchDIBits(screen.dc, 0, 0, 3, 1, 0, 0, 3, 1, c.row.data(),
+                                reinterpret_cast<BITMAPINFO*>(block.data()), DIB_RGB_COLORS, SRCCOPY),
+                  1);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(screen.Rgb(x, 0), c.want[x]) << x;
+    }
+}
+
 TEST(StretchDIBits, StretchesByNearestPixelAndMirrorsNegativeExtents) {
     Screen screen(4, 4, false);
     Dib dib(2, 2);

@@ -181,6 +181,30 @@ TEST(Palettes, PaletteScreenBlitsKeepIndicesAndMatchNearestColours) {
     DeleteObject(halftone);
 }
 
+// DIB_PAL_COLORS: the colour table holds indices into the DC's logical
+// palette.
+TEST(Palettes, PaletteIndexColourTablesGoThroughTheSelectedPalette) {
+    alignas(LOGPALETTE) unsigned char block[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)];
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block);
+    logical->palVersion = 0x300;
+    logical->palNumEntries = 3;
+    logical->palPalEntry[0] = PALETTEENTRY{1, 2, 3, 0};
+    logical->palPalEntry[1] = PALETTEENTRY{200, 100, 50, 0};
+    logical->palPalEntry[2] = PALETTEENTRY{9, 8, 7, 0};
+    HPALETTE palette = CreatePalette(logical);
+    Screen screen(2, 1, false);
+    SelectPalette(screen.dc, palette, FALSE);
+    Dib dib(2, 1, 2);
+    const WORD slots[2] = {2, 1};
+    std::memcpy(&dib.Colour(0), slots, sizeof slots);
+    dib.At(0, 0) = 0;
+    dib.At(1, 0) = 1;
+    StretchDIBits(screen.dc, 0, 0, 2, 1, 0, 0, 2, 1, dib.Bits(), dib.Info(), DIB_PAL_COLORS, SRCCOPY);
+    EXPECT_EQ(screen.Rgb(0, 0), 0x090807u);
+    EXPECT_EQ(screen.Rgb(1, 0), 0xC86432u);
+    DeleteObject(palette);
+}
+
 TEST(DeviceCaps, PaletteAndTrueColourScreens) {
     struct Case {
         bool indexed;
