@@ -1,4 +1,319 @@
-// Front end of the Linux program (placeholder until the layer's core lands).
-#include "winapi/win32.h"
+// Front end of the Linux program: takes its own options, opens a display
+// (headless or X11), builds the Win32 command line and calls the program's
+// WinMain.
+//
+// Options come first; the first argument that is none of them, and all
+// after it, are the program's own arguments ("/s", "/p 1234", "/c", ...).
+// GetCommandLineA returns "tessivane" followed by those arguments, each
+// quoted with double quotes when it contains a blank or is empty.
+//
+// --frames N ends a run after N passes of the program's message loop, one
+// frame step each in Saver and Preview modes: at the next poll the display
+// asks the program to end, which destroys its windows exactly as a key
+// press destroys the saver window, and the loop takes WM_QUIT next.
+#include <sys/stat.h>
 
-int main() { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "winapi/core/display.h"
+#include "winapi/core/kernel_host.h"
+#include "winapi/core/png_file.h"
+#include "winapi/core/windows.h"
+#include "winapi/headless/headless.h"
+#include "winapi/win32.h"
+#include "winapi/x11/hack_options.h"
+#include "winapi/x11/x11_display.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tessivane [options] [/s | /p WINDOW | /c | /a]\n"
+    "\n"
+    "Display:\n"
+    "  --headless WxH        draw on an in-memory screen of W x H pixels (no X server)\n"
+    "  --palette-display     headless: a 256-colour palette screen instead of true colour\n"
+    "  --seed N              headless: the UTC time of day at start, N ms after midnight\n"
+    "                        (0 <= N < 86400000), so the picture is reproducible\n"
+    "  --frame-ms N          headless: virtual milliseconds per pass of the loop (default 16)\n"
+    "  --input SCRIPT        headless: scripted input, a file or the text itself, e.g.\n"
+    "                        \"move@10,move:5:5@11,key:esc@20,down:right@500ms,gone@30\"\n"
+    "                        (key keyup syskey syskeyup down up move expose close gone\n"
+    "                        terminate; @N is a poll count from 1, @Nms a clock time)\n"
+    "  --preview-host WxH[+X+Y]\n"
+    "                        headless: a host window of another program at X,Y (default\n"
+    "                        0,0); without arguments the program runs as \"/p NUMBER\"\n"
+    "                        with its number; an argument HOST is replaced by the number\n"
+    "  --frames N            end the run after N passes of the loop (N frame steps), as\n"
+    "                        a key press ends the saver\n"
+    "  --snapshot FILE.png   write the screen to FILE.png when the program ends\n"
+    "  --config-dir DIR      where TESSIVA.INI lives (default $XDG_CONFIG_HOME/tessivane)\n"
+    "\n"
+    "X11 (used when DISPLAY is set and --headless is not given):\n"
+    "  -root, --root         draw into the root window\n"
+    "  -window, --window     draw into a window of its own\n"
+    "  -window-id ID, --window-id ID\n"
+    "                        draw into the X window ID (XSCREENSAVER_WINDOW does the same)\n"
+    "  -fps, --fps           show the frame rate\n"
+    "  -delay US, --delay US pause US microseconds before every poll\n"
+    "  -display NAME         the X display to open\n"
+    "  -sphere-size N, -clear, -no-clear, -clear-time N, -defaults\n"
+    "                        settings for this run only (TESSIVA.INI is left alone)\n"
+    "\n"
+    "  --help                this text\n";
+
+bool ParseSize(const char* text, int* width, int* height, int* x = nullptr, int* y = nullptr) {
+    int w = 0, h = 0, px = 0, py = 0, used = 0;
+    const int n = std::sscanf(text, "%dx%d%n", &w, &h, &used);
+    if (n != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    const char* rest = text + used;
+    if (*rest != '\0') {
+        int used2 = 0;
+        if (x == nullptr || std::sscanf(rest, "+%d+%d%n", &px, &py, &used2) != 2 || rest[used2] != '\0') return false;
+    }
+    *width = w;
+    *height = h;
+    if (x != nullptr) *x = px;
+    if (y != nullptr) *y = py;
+    return true;
+}
+
+bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (*end != '\0' || v > limit) return false;
+    *value = v;
+    return true;
+}
+
+std::string QuoteArgument(const std::string& argument) {
+    bool blank = argument.empty();
+    for (char c : argument) {
+        if (c == ' ' || c == '\t') blank = true;
+    }
+    return blank ? "\"" + argument + "\"" : argument;
+}
+
+// Ends the run after a number of polls: every call is forwarded to the
+// real display, and once `limit` polls have passed the next poll brings a
+// Terminate event.
+class FrameLimitDisplay : public w32::Display {
+public:
+    FrameLimitDisplay(std::unique_ptr<w32::Display> inner, unsigned long limit)
+        : inner_(std::move(inner)), limit_(limit) {}
+
+    int ScreenWidth() override { return inner_->ScreenWidth(); }
+    int ScreenHeight() override { return inner_->ScreenHeight(); }
+    bool PaletteDisplay() override { return inner_->PaletteDisplay(); }
+    w32::NativeId CreateNative(const RECT& r, DWORD style, DWORD exStyle, const char* title) override {
+        return inner_->CreateNative(r, style, exStyle, title);
+    }
+    void ShowNative(w32::NativeId window, bool visible) override { inner_->ShowNative(window, visible); }
+    void DestroyNative(w32::NativeId window) override { inner_->DestroyNative(window); }
+    bool ForeignWindow(w32::NativeId number, RECT* r) override { return inner_->ForeignWindow(number, r); }
+    w32::Framebuffer* Pixels(w32::NativeId window, POINT* origin) override { return inner_->Pixels(window, origin); }
+    void Present(w32::NativeId window, const RECT& area) override { inner_->Present(window, area); }
+    bool PollEvent(w32::DisplayEvent* event) override {
+        if (polls_ > limit_ && !terminated_) {
+            terminated_ = true;
+            *event = w32::DisplayEvent();
+            event->kind = w32::EventKind::Terminate;
+            return true;
+        }
+        return inner_->PollEvent(event);
+    }
+    std::uint32_t TickCount() override { return inner_->TickCount(); }
+    void SystemTime(SYSTEMTIME* time) override { inner_->SystemTime(time); }
+    void BeginPoll() override {
+        ++polls_;
+        inner_->BeginPoll();
+    }
+    void SetCursorVisible(bool visible) override { inner_->SetCursorVisible(visible); }
+    int MessageBox(const char* text, const char* caption) override { return inner_->MessageBox(text, caption); }
+    std::vector<w32::NativeId> ForeignTopLevelWindows() override { return inner_->ForeignTopLevelWindows(); }
+    bool ForeignWindowText(w32::NativeId number, std::string* title, std::string* className) override {
+        return inner_->ForeignWindowText(number, title, className);
+    }
+    void SetNativeText(w32::NativeId window, const char* title) override { inner_->SetNativeText(window, title); }
+    void SetNativeClass(w32::NativeId window, const char* name) override { inner_->SetNativeClass(window, name); }
+    void WaitForEvent(std::uint32_t milliseconds) override { inner_->WaitForEvent(milliseconds); }
+
+private:
+    std::unique_ptr<w32::Display> inner_;
+    unsigned long limit_;
+    unsigned long polls_ = 0;
+    bool terminated_ = false;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "tessivane: %s\n(tessivane --help lists the options)\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    w32::HeadlessOptions headlessOptions;
+    bool previewHost = false;
+    RECT hostRect = {0, 0, 0, 0};
+    unsigned long frames = 0;
+    bool framesGiven = false;
+    std::string snapshot;
+    std::string configDir;
+    std::string input;
+    w32::X11Options x11;
+    w32::X11OptionsFromEnvironment(&x11);
+    w32::HackSettings hack;
+
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needsValue = [&](const char* name) { return value == nullptr ? Fail(std::string(name) + " needs a value") : 0; };
+        if (a == "--help" || a == "-help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--") {
+            ++i;
+            break;
+        } else if (a == "--headless") {
+            if (needsValue("--headless")) return 2;
+            if (!ParseSize(value, &headlessOptions.width, &headlessOptions.height)) return Fail("bad size for --headless: " + std::string(value));
+            headless = true;
+            ++i;
+        } else if (a == "--palette-display") {
+            headlessOptions.palette = true;
+        } else if (a == "--seed") {
+            unsigned long n = 0;
+            if (needsValue("--seed")) return 2;
+            if (!ParseCount(value, 86399999ul, &n)) return Fail("--seed takes 0 to 86399999 ms after midnight");
+            headlessOptions.seeded = true;
+            headlessOptions.seedMs = static_cast<std::uint32_t>(n);
+            ++i;
+        } else if (a == "--frame-ms") {
+            unsigned long n = 0;
+            if (needsValue("--frame-ms")) return 2;
+            if (!ParseCount(value, 60000ul, &n)) return Fail("bad value for --frame-ms: " + std::string(value));
+            headlessOptions.frameMs = static_cast<std::uint32_t>(n);
+            ++i;
+        } else if (a == "--frames") {
+            if (needsValue("--frames")) return 2;
+            if (!ParseCount(value, 0xFFFFFFFFul, &frames)) return Fail("bad value for --frames: " + std::string(value));
+            framesGiven = true;
+            ++i;
+        } else if (a == "--snapshot") {
+            if (needsValue("--snapshot")) return 2;
+            snapshot = value;
+            ++i;
+        } else if (a == "--config-dir") {
+            if (needsValue("--config-dir")) return 2;
+            configDir = value;
+            ++i;
+        } else if (a == "--input") {
+            if (needsValue("--input")) return 2;
+            input = value;
+            ++i;
+        } else if (a == "--preview-host") {
+            int w = 0, h = 0, x = 0, y = 0;
+            if (needsValue("--preview-host")) return 2;
+            if (!ParseSize(value, &w, &h, &x, &y)) return Fail("bad size for --preview-host: " + std::string(value));
+            previewHost = true;
+            hostRect = RECT{x, y, x + w, y + h};
+            ++i;
+        } else {
+            int taken = w32::ParseX11Option(argc, argv, i, &x11);
+            if (taken == 0) taken = w32::ParseHackOption(argc, argv, i, &hack);
+            if (taken < 0) return Fail("bad or missing value for " + a);
+            if (taken == 0) break;  // the program's own arguments begin
+            i += taken - 1;
+        }
+    }
+    std::vector<std::string> arguments(argv + i, argv + argc);
+
+    if (!configDir.empty()) {
+        mkdir(configDir.c_str(), 0700);
+        w32::SetProfileDirectory(configDir.c_str());
+    }
+    std::string hackDir;
+    if (hack.any) {
+        hackDir = w32::MakeHackConfigDir(hack, w32::ProfilePath("TESSIVA.INI"));
+        if (hackDir.empty()) return Fail("cannot make a configuration directory for this run");
+        w32::SetProfileDirectory(hackDir.c_str());
+        w32::WriteHackSettings(hack);
+    }
+
+    std::unique_ptr<w32::Display> display;
+    w32::HeadlessDisplay* screen = nullptr;
+    if (headless) {
+        auto h = std::make_unique<w32::HeadlessDisplay>(headlessOptions);
+        screen = h.get();
+        w32::NativeId host = 0;
+        if (previewHost) {
+            host = screen->AddHostWindow(hostRect, "", "");
+            const std::string number = std::to_string(host);
+            if (arguments.empty()) arguments = {"/p", number};
+            for (std::string& arg : arguments) {
+                if (arg == "HOST") arg = number;
+            }
+        }
+        if (!input.empty()) {
+            std::string script = input;
+            std::ifstream file(input);
+            if (file) {
+                std::stringstream text;
+                text << file.rdbuf();
+                script = text.str();
+            }
+            std::vector<w32::ScriptedEvent> events;
+            std::string error;
+            if (!w32::ParseInputScript(script, host, &events, &error)) return Fail(error);
+            for (const w32::ScriptedEvent& e : events) screen->Schedule(e);
+        }
+        display = std::move(h);
+    } else {
+        if (previewHost || !input.empty()) return Fail("--preview-host and --input need --headless");
+        if (std::getenv("DISPLAY") == nullptr && x11.displayName.empty()) {
+            return Fail("no display: set DISPLAY or give --headless WxH");
+        }
+        display = w32::CreateX11Display(x11);
+        if (display == nullptr) return 1;
+        const w32::NativeId target = w32::X11TargetWindow(*display);
+        if (target != 0) arguments = {"/p", std::to_string(target)};
+    }
+    if (framesGiven) display = std::make_unique<FrameLimitDisplay>(std::move(display), frames);
+    w32::ResetUser();
+    w32::SetDisplay(std::move(display));
+
+    std::string commandLine = "tessivane";
+    std::string tail;
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+        if (k > 0) tail += ' ';
+        tail += QuoteArgument(arguments[k]);
+    }
+    if (!arguments.empty()) commandLine += " " + tail;
+    w32::SetCommandLine(commandLine.c_str());
+    std::vector<char> tailBuffer(tail.begin(), tail.end());
+    tailBuffer.push_back('\0');
+
+    const int result = WinMain(w32::ProgramInstance(), nullptr, tailBuffer.data(), SW_SHOWNORMAL);
+
+    int status = result;
+    if (!snapshot.empty()) {
+        POINT origin = {0, 0};
+        w32::Framebuffer* pixels = w32::CurrentDisplay().Pixels(0, &origin);
+        if (pixels == nullptr || !w32::WritePng(*pixels, snapshot.c_str())) {
+            std::fprintf(stderr, "tessivane: cannot write the snapshot %s\n", snapshot.c_str());
+            if (status == 0) status = 1;
+        }
+    }
+    if (!hackDir.empty()) w32::RemoveHackConfigDir(hackDir);
+    return status;
+}

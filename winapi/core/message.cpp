@@ -226,8 +226,7 @@ void HandleDisplayEvent(const DisplayEvent& event) {
         case EventKind::Terminate: {
             // End as a user would: every window destroyed (the program's own
             // WM_DESTROY runs), then the quit message.
-            const std::vector<HWND> all = TopLevelWindows();
-            for (HWND h : all) DestroyWindow(h);
+            DestroyAllWindows();
             PostQuitMessage(0);
             break;
         }

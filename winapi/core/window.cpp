@@ -238,6 +238,14 @@ Window* ForeignRecord(NativeId number) {
     return it->second.get();
 }
 
+void DestroyAllWindows() {
+    std::vector<HWND> all = Manager().topLevel;
+    for (auto& entry : Manager().windows) {
+        if (entry.second->foreign) all.insert(all.end(), entry.second->children.begin(), entry.second->children.end());
+    }
+    for (HWND h : all) DestroyWindow(h);
+}
+
 void ForgetForeignWindow(NativeId number) {
     if (ForeignRecord(number) != nullptr) Manager().windows.erase(static_cast<std::uintptr_t>(number));
 }

@@ -86,6 +86,10 @@ Window* LookUpOwnWindow(HWND window);
 Window* ForeignRecord(NativeId number);
 void ForgetForeignWindow(NativeId number);
 
+// Destroys every window of ours: the top-level ones and our children of
+// foreign windows.
+void DestroyAllWindows();
+
 // Our top-level windows, in z-order (topmost first).
 const std::vector<HWND>& TopLevelWindows();
 
