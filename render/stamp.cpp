@@ -10,6 +10,20 @@
 
 #include "render/renderer.h"
 
+namespace {
+
+// depth = max(depth, heights) over one column's rows: the depth-only stamp.
+// Written as a plain select so that the compiler turns it into vector code.
+void RaiseColumn(std::int32_t* __restrict depth, const std::int32_t* __restrict heights, std::int32_t rows) {
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const std::int32_t d = depth[k];
+        const std::int32_t h = heights[k];
+        depth[k] = d >= h ? d : h;
+    }
+}
+
+}  // namespace
+
 void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     RendererState& s = Renderer;
     const std::int32_t width = s.SurfaceWidth;
@@ -24,12 +38,10 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     const std::int32_t endRow = static_cast<std::int32_t>(std::min<std::int64_t>(height, height - oy));
     if (firstColumn >= endColumn || firstRow >= endRow) return;
 
+    const std::int32_t rows = endRow - firstRow;
     if (!drawPixels) {
         for (std::int32_t i = firstColumn; i < endColumn; ++i) {
-            const std::int32_t* heights = s.HeightTable[i];
-            std::int32_t* depth = s.DepthBuffer[i + offsetX];
-            for (std::int32_t j = firstRow; j < endRow; ++j)
-                depth[j + offsetY] = std::max(depth[j + offsetY], heights[j]);
+            RaiseColumn(s.DepthBuffer[i + offsetX] + (firstRow + offsetY), s.HeightTable[i] + firstRow, rows);
         }
         return;
     }

@@ -89,7 +89,7 @@ void ReferenceStamp(std::vector<std::int32_t>& depth, std::vector<BYTE>& shade, 
     const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
     for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
-            const int x = ox + i, y = oy + j;
+            const long long x = static_cast<long long>(ox) + i, y = static_cast<long long>(oy) + j;
             if (x < 0 || x >= w || y < 0 || y >= h) continue;
             const std::int32_t height = Renderer.HeightTable[i][j];
             if (depth[x * h + y] >= height) continue;
