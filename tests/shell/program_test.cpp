@@ -166,6 +166,31 @@ TEST_F(ProgramRun, EverySpellingOfTheSaverSwitchRunsTheSameSaver) {
     EXPECT_NE(Saver("78", 120, "/s").pixels, reference.pixels) << "another seed, another walk";
 }
 
+TEST_F(ProgramRun, APreviewDrawsIntoItsHostWindowOnly) {
+    const std::string snapshot = directory_ + "/preview.png";
+    ASSERT_EQ(Run({"--headless", "320x240", "--preview-host", "160x120+40+30", "--seed", "5", "--frames", "100",
+                   "--snapshot", snapshot},
+                  {"/p", "HOST"}),
+              0)
+        << errors_;
+    EXPECT_EQ(errors_.find("failed"), std::string::npos) << errors_;
+    Picture picture;
+    ASSERT_TRUE(ReadPng(snapshot, &picture));
+    int inside = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const bool within = x >= 40 && x < 200 && y >= 30 && y < 150;
+            if (picture.At(x, y) != 0) {
+                ASSERT_TRUE(within) << "drawn outside the host at (" << x << ", " << y << ")";
+                ++inside;
+            }
+        }
+    }
+    // The default sphere is large for a preview: a hundred steps cover
+    // most of it.
+    EXPECT_GT(inside, 160 * 120 / 2);
+}
+
 TEST_F(ProgramRun, PeriodicClearDissolvesTheTrailAndTheTubeStartsAfresh) {
     // 150 frames of 10 ms: a clear after one second leaves 50 frames of trail.
     WriteSettings("ClearCheck=1\r\nClearTime=1\r\n");
