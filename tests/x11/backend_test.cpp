@@ -282,13 +282,44 @@ TEST_F(X11Backend, NumbersThatNameNoWindowAreNotForeignWindows) {
         SCOPED_TRACE(number);
         RECT rect;
         EXPECT_FALSE(display_->ForeignWindow(number, &rect));
-        EXPECT_EQ(display_->Pixels(number, nullptr), nullptr);
+        if (number != 0) EXPECT_EQ(display_->Pixels(number, nullptr), nullptr);
     }
+    // 0 asks for the screen itself, which is the root window's pixels.
+    w32::Framebuffer* screen = display_->Pixels(0, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen, display_->Pixels(DefaultRootWindow(peer_), nullptr));
+    EXPECT_EQ(screen->width, 640);
     // The root window is one.
     RECT rect;
     EXPECT_TRUE(display_->ForeignWindow(DefaultRootWindow(peer_), &rect));
     EXPECT_EQ(rect.right, 640);
     EXPECT_EQ(rect.bottom, 480);
+}
+
+TEST_F(X11Backend, AnotherInstanceFindsTheSaverWindowByClassAndTitle) {
+    const w32::NativeId saver = FullScreenWindow();
+    display_->SetNativeClass(saver, "Tessivane Vol.1");
+    display_->SetNativeText(saver, "screensaver");
+    w32::X11Options options;
+    options.displayName = xvfb_.Name();
+    std::unique_ptr<w32::Display> other = w32::CreateX11Display(options);
+    ASSERT_NE(other, nullptr);
+    const std::vector<w32::NativeId> windows = other->ForeignTopLevelWindows();
+    ASSERT_FALSE(windows.empty());
+    // Front to back: the raised saver window comes first.
+    EXPECT_EQ(windows.front(), saver);
+    std::string title, className;
+    ASSERT_TRUE(other->ForeignWindowText(saver, &title, &className));
+    EXPECT_EQ(title, "screensaver");
+    EXPECT_EQ(className, "Tessivane Vol.1");
+    // Its own windows are not foreign to it.
+    for (const w32::NativeId id : display_->ForeignTopLevelWindows()) EXPECT_NE(id, saver);
+    // Titles are kept byte for byte (code page 932 here).
+    const char title932[] = "\x89\xe6\x96\xca\x82\xcc\xcc\xdf\xdb\xca\xdf\xc3\xa8";
+    display_->SetNativeText(saver, title932);
+    ASSERT_TRUE(other->ForeignWindowText(saver, &title, nullptr));
+    EXPECT_EQ(title, title932);
+    EXPECT_FALSE(other->ForeignWindowText(12345, &title, &className));
 }
 
 TEST_F(X11Backend, UncoveredAreaIsReportedAsExposedNotRepainted) {

@@ -123,6 +123,7 @@ public:
         palette_ = visual_->c_class == PseudoColor && depth_ == 8;
         deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        classAtom_ = XInternAtom(display_, "_TESSIVANE_WINDOW_CLASS", False);
         startMicroseconds_ = MonotonicMicroseconds();
         fpsStart_ = startMicroseconds_;
         MakeInvisibleCursor();
@@ -281,6 +282,7 @@ public:
     }
 
     Framebuffer* Pixels(NativeId id, POINT* origin) override {
+        if (id == 0) id = root_;  // the screen's own device context draws on the root window
         NativeWindow* window = Find(id);
         if (!window && !ForeignWindow(id, nullptr)) return nullptr;
         window = Find(id);
@@ -293,6 +295,7 @@ public:
     }
 
     void Present(NativeId id, const RECT& area) override {
+        if (id == 0) id = root_;
         NativeWindow* window = Find(id);
         if (!window || window->gone || g_connectionLost) return;
         RECT clip = area;
@@ -424,7 +427,90 @@ public:
         return IDOK;
     }
 
+    std::vector<NativeId> ForeignTopLevelWindows() override {
+        std::vector<NativeId> result;
+        if (g_connectionLost) return result;
+        ::Window rootReturn = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, root_, &rootReturn, &parent, &children, &count)) return result;
+        // The server lists them bottom to top; callers want front to back.
+        for (unsigned int i = count; i-- > 0;) {
+            NativeWindow* known = Find(children[i]);
+            if (known && known->own) continue;
+            result.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return result;
+    }
+
+    bool ForeignWindowText(NativeId id, std::string* title, std::string* className) override {
+        if (g_connectionLost || id == 0 || id > 0x1FFFFFFFu) return false;
+        const ::Window xid = static_cast<::Window>(id);
+        XSync(display_, False);
+        g_errorCode = 0;
+        char* name = nullptr;
+        const Status fetched = XFetchName(display_, xid, &name);
+        std::string fetchedName = fetched && name ? name : "";
+        if (name) XFree(name);
+        std::string fetchedClass = ReadStringProperty(xid, classAtom_);
+        if (fetchedClass.empty()) {
+            XClassHint hint = {nullptr, nullptr};
+            if (XGetClassHint(display_, xid, &hint)) {
+                if (hint.res_class) fetchedClass = hint.res_class;
+                if (hint.res_name) XFree(hint.res_name);
+                if (hint.res_class) XFree(hint.res_class);
+            }
+        }
+        XSync(display_, False);
+        if (g_errorCode != 0 || g_connectionLost) return false;
+        if (title) *title = fetchedName;
+        if (className) *className = fetchedClass;
+        return true;
+    }
+
+    void SetNativeText(NativeId id, const char* title) override {
+        NativeWindow* window = Find(id);
+        if (!window || !window->own || g_connectionLost) return;
+        XStoreName(display_, window->xid, title ? title : "");
+        XFlush(display_);
+    }
+
+    void SetNativeClass(NativeId id, const char* className) override {
+        NativeWindow* window = Find(id);
+        if (!window || !window->own || g_connectionLost || !className) return;
+        // The layer's class name, so that another instance's FindWindowA
+        // finds this window by it.
+        XChangeProperty(display_, window->xid, classAtom_, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(className), static_cast<int>(std::strlen(className)));
+        XFlush(display_);
+    }
+
+    void WaitForEvent(std::uint32_t milliseconds) override {
+        if (g_connectionLost || g_terminateRequested || !ready_.empty() || !deferred_.empty()) return;
+        if (XPending(display_) > 0) return;
+        // Short naps, so that a signal that came just before is seen soon.
+        const int timeout = milliseconds > 100 ? 100 : static_cast<int>(milliseconds);
+        pollfd descriptor = {ConnectionNumber(display_), POLLIN, 0};
+        poll(&descriptor, 1, timeout);
+    }
+
 private:
+    std::string ReadStringProperty(::Window xid, Atom property) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(display_, xid, property, 0, 1024, False, XA_STRING, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            if (type == XA_STRING && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+        return text;
+    }
+
     NativeWindow* Find(NativeId id) {
         auto found = windows_.find(id);
         return found == windows_.end() ? nullptr : &found->second;
@@ -821,6 +907,7 @@ private:
     bool palette_ = false;
     Atom deleteWindow_ = 0;
     Atom protocols_ = 0;
+    Atom classAtom_ = 0;
     Cursor invisibleCursor_ = 0;
     bool cursorVisible_ = true;
     ::Window target_ = 0;
