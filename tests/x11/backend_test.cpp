@@ -107,6 +107,17 @@ protected:
         return pixel;
     }
 
+    // The backend's requests travel on its own connection: wait until the
+    // server has carried them out as far as this pixel.
+    unsigned long PixelSoon(Window window, int x, int y, unsigned long expected) {
+        unsigned long pixel = PixelOf(window, x, y);
+        for (int i = 0; i < 200 && pixel != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pixel = PixelOf(window, x, y);
+        }
+        return pixel;
+    }
+
     PrivateXvfb xvfb_;
     ::Display* peer_ = nullptr;
     std::unique_ptr<w32::Display> display_;
@@ -144,13 +155,13 @@ TEST_F(X11Backend, FullScreenPopupCoversTheScreenAndShowsWhatIsPresented) {
     // Only the presented half reaches the window.
     display_->Present(id, RECT{200, 100, 230, 120});
     display_->BeginPoll();
+    EXPECT_EQ(PixelSoon(id, 229, 119, 0x123456u + 229), 0x123456u + 229);
     EXPECT_EQ(PixelOf(id, 200, 100), 0x123456u + 200);
-    EXPECT_EQ(PixelOf(id, 229, 119), 0x123456u + 229);
     EXPECT_EQ(PixelOf(id, 230, 110), 0u);
     EXPECT_EQ(PixelOf(id, 10, 10), 0u);
     // A rectangle reaching past the edges is clipped, not refused.
     display_->Present(id, RECT{-50, -50, 10000, 10000});
-    EXPECT_EQ(PixelOf(id, 259, 119), 0x123456u + 259);
+    EXPECT_EQ(PixelSoon(id, 259, 119, 0x123456u + 259), 0x123456u + 259);
 
     // The whole screen's keyboard and pointer belong to the saver.
     EXPECT_EQ(XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime),
@@ -256,7 +267,7 @@ TEST_F(X11Backend, ForeignWindowIsDrawnIntoAndItsDestructionIsGone) {
     ASSERT_EQ(pixels->height, 112);
     pixels->rgb.assign(pixels->rgb.size(), 0x00FF8000u);
     display_->Present(host, RECT{0, 0, 152, 112});
-    EXPECT_EQ(PixelOf(host, 0, 0), 0xFF8000u);
+    EXPECT_EQ(PixelSoon(host, 0, 0, 0xFF8000u), 0xFF8000u);
     EXPECT_EQ(PixelOf(host, 151, 111), 0xFF8000u);
 
     XDestroyWindow(peer_, host);
@@ -356,7 +367,7 @@ TEST_F(X11Backend, UncoveredAreaIsReportedAsExposedNotRepainted) {
     // The backend left the area as the server cleared it (black); the
     // core's erase is what paints it.
     EXPECT_EQ(PixelOf(id, 60, 70), 0u);
-    EXPECT_EQ(PixelOf(id, 10, 10), 0xFFFFFFu);
+    EXPECT_EQ(PixelSoon(id, 10, 10, 0xFFFFFFu), 0xFFFFFFu);
     XDestroyWindow(peer_, cover);
 }
 
@@ -466,7 +477,7 @@ TEST_F(X11PaletteBackend, IndexedFramebufferWithItsPaletteAsColormap) {
     display_->Present(id, RECT{0, 0, 640, 480});
     for (const int index : {0, 7, 200, 255}) {
         SCOPED_TRACE(index);
-        const unsigned long pixel = PixelOf(id, index, 5);
+        const unsigned long pixel = PixelSoon(id, index, 5, static_cast<unsigned long>(index));
         EXPECT_EQ(pixel, static_cast<unsigned long>(index));
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(peer_, id, &attributes));
