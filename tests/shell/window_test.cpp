@@ -72,6 +72,27 @@ TEST_F(WindowTest, OnlyAClearCheckOfExactlyOneArmsTheClearTimer) {
     }
 }
 
+TEST_F(WindowTest, TheTimerPeriodIsClearTimeSecondsAsAnUnsignedProduct) {
+    // The platform clamps a period to 10 ms .. 0x7FFFFFFF ms.
+    const struct {
+        std::int32_t clearTime;
+        DWORD due;
+    } cases[] = {
+        {20, 20000u},       {1, 1000u},           {0, 10u},
+        {2147483, 2147483000u}, {2147484, 0x7FFFFFFFu}, {-1, 0x7FFFFFFFu},
+        {4294968, 704u},    // the product wraps modulo 2^32
+    };
+    for (const auto& testCase : cases) {
+        StartDisplay(320, 240);
+        Settings.ClearTime = testCase.clearTime;
+        HWND window = CreateFor(Saver);
+        EXPECT_EQ(w32::MillisecondsToNextTimer(window), testCase.due) << "ClearTime " << testCase.clearTime;
+        // The clear re-arms it with the same period.
+        ClearScreen(window);
+        EXPECT_EQ(w32::MillisecondsToNextTimer(window), testCase.due) << "ClearTime " << testCase.clearTime;
+    }
+}
+
 TEST_F(WindowTest, PreviewCreationBuildsTheSceneForTheHostWindowAsAZeroSizedChild) {
     HWND host = AddPreviewHost({300, 200, 452, 312});
     HWND window = CreateFor(Preview);
