@@ -151,6 +151,7 @@ class HostWindow:
     """A window of another client, as XScreenSaver's preview window is."""
 
     def __init__(self, xvfb, width=240, height=180):
+        # x11_host puts it at 20, 20 of the root window.
         self.process = subprocess.Popen([ARGS.host, "window", str(width), str(height), "host"], env=xvfb.env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.id = int(self.process.stdout.readline())
@@ -228,10 +229,8 @@ def case_preview_draws_into_host_and_ends_with_it(xvfb):
         program = Program(xvfb, args, env=env)
         try:
             wait_until_drawn(xvfb, host.id, program, at_least=500)
-            _, lit_host = colours(xvfb, host.id)
-            _, lit_root = colours(xvfb, root)
-            check(lit_root == lit_host, "%s drew outside the host window (%d lit on the screen, %d in the host)"
-                  % (way, lit_root, lit_host))
+            out = tool(xvfb, ARGS.host, "outside", str(root), "20", "20", "240", "180").stdout.split()
+            check(int(out[3]) == 0, "%s drew %s pixels outside the host window" % (way, out[3]))
             if way == "/p":
                 print("screenshot:", screenshot(xvfb, "preview"))
             host.destroy()

@@ -7,6 +7,8 @@
 //   x11_host colours ID           prints "distinct N lit M": the number of
 //                                 distinct pixel values in the window and of
 //                                 pixels that are not black.
+//   x11_host outside ID X Y W H   the same, for the pixels outside that
+//                                 rectangle of the window.
 //   x11_host close ID             asks the window to close, as a window
 //                                 manager's close box does (WM_DELETE_WINDOW).
 //   x11_host exists ID            exit code 0 when the window exists.
@@ -57,7 +59,9 @@ int HostWindow(Display* display, int width, int height, const char* title) {
     return 0;
 }
 
-int Colours(Display* display, Window window) {
+// Counts over the whole window, or (outside) only the pixels outside the
+// rectangle x, y, w, h of it.
+int Colours(Display* display, Window window, bool outside = false, int ox = 0, int oy = 0, int ow = 0, int oh = 0) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || g_error) return Fail("no such window");
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
@@ -67,6 +71,7 @@ int Colours(Display* display, Window window) {
     long lit = 0;
     for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
+            if (outside && x >= ox && x < ox + ow && y >= oy && y < oy + oh) continue;
             const unsigned long pixel = XGetPixel(image, x, y);
             distinct.insert(pixel);
             lit += pixel != BlackPixel(display, DefaultScreen(display));
@@ -105,6 +110,9 @@ int main(int argc, char** argv) {
     } else {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
         if (command == "colours") result = Colours(display, window);
+        else if (command == "outside" && argc >= 7)
+            result = Colours(display, window, true, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                             std::atoi(argv[6]));
         else if (command == "close") result = Close(display, window);
         else if (command == "exists") {
             XWindowAttributes attributes;

@@ -539,10 +539,12 @@ private:
         std::memset(&attributes, 0, sizeof attributes);
         attributes.background_pixel = BlackPixel(display_, screen_);
         attributes.event_mask = StructureNotifyMask | ExposureMask;
-        const ::Window xid =
-            XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(options_.windowWidth),
-                          static_cast<unsigned>(options_.windowHeight), 0, depth_, InputOutput, visual_,
-                          CWBackPixel | CWEventMask, &attributes);
+        // Never larger than the screen.
+        const int width = std::max(1, std::min(options_.windowWidth, ScreenWidth()));
+        const int height = std::max(1, std::min(options_.windowHeight, ScreenHeight()));
+        const ::Window xid = XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(width),
+                                           static_cast<unsigned>(height), 0, depth_, InputOutput, visual_,
+                                           CWBackPixel | CWEventMask, &attributes);
         XStoreName(display_, xid, "Tessivane Vol.1");
         SetClassHint(xid);
         XSetWMProtocols(display_, xid, &deleteWindow_, 1);
