@@ -57,7 +57,7 @@ class Xvfb:
 class Program:
     """The program under test, with its own settings directory and logs."""
 
-    def __init__(self, xvfb, args, env=None, config_dir=None):
+    def __init__(self, xvfb, args, env=None, config_dir=None, executable=None):
         self.work = tempfile.mkdtemp(prefix="tessivane-e2e-")
         self.config = config_dir or os.path.join(self.work, "config")
         os.makedirs(self.config, exist_ok=True)
@@ -65,7 +65,7 @@ class Program:
         run_env = dict(env or xvfb.env)
         run_env.setdefault("TMPDIR", self.work)
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([ARGS.program, "--config-dir", self.config] + args, env=run_env,
+        self.process = subprocess.Popen([executable or ARGS.program, "--config-dir", self.config] + args, env=run_env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def running(self):
@@ -329,12 +329,90 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
         shutil.rmtree(config, ignore_errors=True)
 
 
+def case_palette_display_saver(first_xvfb):
+    """On an 8-bit PseudoColor screen the saver draws in the halftone palette."""
+    xvfb = new_xvfb("640x480x8")
+    program = Program(xvfb, ["/s"])
+    try:
+        window = find_window(xvfb, "screensaver")
+        wait_until_drawn(xvfb, root_window(xvfb), program)
+        # The window's own colormap holds the palette; the root's does not.
+        print("screenshot:", screenshot(xvfb, "saver-palette", window))
+        tool(xvfb, "xdotool", "key", "space")
+        check(program.wait() == 0, "exit code %s" % program.process.returncode)
+    finally:
+        program.close()
+
+
+def case_preview_while_saver_runs_ends_at_once(xvfb):
+    """A second instance finds the running saver's window by class and title."""
+    saver = Program(xvfb, ["/s"])
+    host = HostWindow(xvfb)
+    try:
+        find_window(xvfb, "screensaver")
+        wait_until_drawn(xvfb, root_window(xvfb), saver)
+        preview = Program(xvfb, ["/p", str(host.id)])
+        try:
+            check(preview.wait() == 0, "exit code %s" % preview.process.returncode)
+        finally:
+            preview.close()
+        check(saver.running(), "the saver ended too")
+        tool(xvfb, "xdotool", "key", "a")
+        check(saver.wait() == 0, "exit code %s" % saver.process.returncode)
+        # The host was never drawn into.
+        check(colours(xvfb, host.id)[1] == 0, "the preview drew although a saver was running")
+    finally:
+        saver.close()
+        host.close()
+
+
+def case_installed_hack_takes_its_xml_options(xvfb):
+    """cmake --install puts the hack and its XML where XScreenSaver looks; every option the XML can pass works."""
+    import xml.etree.ElementTree as ET
+    prefix = tempfile.mkdtemp(prefix="tessivane-e2e-prefix-")
+    try:
+        tool(xvfb, "cmake", "--install", ARGS.build_dir, "--prefix", prefix)
+        hack = os.path.join(prefix, "libexec", "xscreensaver", "tessivane")
+        config = os.path.join(prefix, "share", "xscreensaver", "config", "tessivane.xml")
+        check(os.access(hack, os.X_OK), "no hack at %s" % hack)
+        check(os.path.isfile(config), "no XML at %s" % config)
+        screensaver = ET.parse(config).getroot()
+        check(screensaver.tag == "screensaver" and screensaver.get("name") == "tessivane", "not a hack description")
+        # The command line XScreenSaver would build with every setting away
+        # from its default.
+        args = []
+        ranges = {}
+        for element in screensaver:
+            if element.tag == "command":
+                args += element.get("arg").split()
+            elif element.tag == "number":
+                low, high = int(element.get("low")), int(element.get("high"))
+                ranges[element.get("id")] = (low, high)
+                value = high if element.get("convert") != "invert" else low + 1
+                args += element.get("arg").replace("%", str(value)).split()
+            elif element.tag == "boolean":
+                args += (element.get("arg-set") or element.get("arg-unset")).split()
+        check(ranges.get("spheresize") == (10, 100), "sphere size range %s" % (ranges.get("spheresize"),))
+        check(ranges.get("cleartime") == (1, 120), "interval range %s" % (ranges.get("cleartime"),))
+        for option in ["-sphere-size", "-clear-time", "-no-clear"]:
+            check(option in args, "the XML passes no %s" % option)
+        program = Program(xvfb, args + ["-root"], executable=hack)
+        try:
+            wait_until_drawn(xvfb, root_window(xvfb), program)
+            program.process.send_signal(signal.SIGTERM)
+            check(program.wait() == 0, "exit code %s with %s" % (program.process.returncode, args))
+        finally:
+            program.close()
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
 SERVERS = []
 
 
-def new_xvfb():
+def new_xvfb(screen="640x480x24"):
     """A further private server; all are stopped when the case ends."""
-    xvfb = Xvfb()
+    xvfb = Xvfb(screen)
     SERVERS.append(xvfb)
     return xvfb
 
@@ -348,6 +426,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--host", required=True)
     parser.add_argument("--shots", default=tempfile.gettempdir())
+    parser.add_argument("--build-dir", default="")
     parser.add_argument("case", choices=sorted(CASES))
     ARGS = parser.parse_args()
     try:
