@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "winapi/core/display.h"
+#include "winapi/core/front_end.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/core/png_file.h"
 #include "winapi/core/windows.h"
@@ -68,22 +69,6 @@ const char kUsage[] =
     "\n"
     "  --help                this text\n";
 
-bool ParseSize(const char* text, int* width, int* height, int* x = nullptr, int* y = nullptr) {
-    int w = 0, h = 0, px = 0, py = 0, used = 0;
-    const int n = std::sscanf(text, "%dx%d%n", &w, &h, &used);
-    if (n != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
-    const char* rest = text + used;
-    if (*rest != '\0') {
-        int used2 = 0;
-        if (x == nullptr || std::sscanf(rest, "+%d+%d%n", &px, &py, &used2) != 2 || rest[used2] != '\0') return false;
-    }
-    *width = w;
-    *height = h;
-    if (x != nullptr) *x = px;
-    if (y != nullptr) *y = py;
-    return true;
-}
-
 bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
     if (text == nullptr || *text < '0' || *text > '9') return false;
     char* end = nullptr;
@@ -92,65 +77,6 @@ bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
     *value = v;
     return true;
 }
-
-std::string QuoteArgument(const std::string& argument) {
-    bool blank = argument.empty();
-    for (char c : argument) {
-        if (c == ' ' || c == '\t') blank = true;
-    }
-    return blank ? "\"" + argument + "\"" : argument;
-}
-
-// Ends the run after a number of polls: every call is forwarded to the
-// real display, and once `limit` polls have passed the next poll brings a
-// Terminate event.
-class FrameLimitDisplay : public w32::Display {
-public:
-    FrameLimitDisplay(std::unique_ptr<w32::Display> inner, unsigned long limit)
-        : inner_(std::move(inner)), limit_(limit) {}
-
-    int ScreenWidth() override { return inner_->ScreenWidth(); }
-    int ScreenHeight() override { return inner_->ScreenHeight(); }
-    bool PaletteDisplay() override { return inner_->PaletteDisplay(); }
-    w32::NativeId CreateNative(const RECT& r, DWORD style, DWORD exStyle, const char* title) override {
-        return inner_->CreateNative(r, style, exStyle, title);
-    }
-    void ShowNative(w32::NativeId window, bool visible) override { inner_->ShowNative(window, visible); }
-    void DestroyNative(w32::NativeId window) override { inner_->DestroyNative(window); }
-    bool ForeignWindow(w32::NativeId number, RECT* r) override { return inner_->ForeignWindow(number, r); }
-    w32::Framebuffer* Pixels(w32::NativeId window, POINT* origin) override { return inner_->Pixels(window, origin); }
-    void Present(w32::NativeId window, const RECT& area) override { inner_->Present(window, area); }
-    bool PollEvent(w32::DisplayEvent* event) override {
-        if (polls_ > limit_ && !terminated_) {
-            terminated_ = true;
-            *event = w32::DisplayEvent();
-            event->kind = w32::EventKind::Terminate;
-            return true;
-        }
-        return inner_->PollEvent(event);
-    }
-    std::uint32_t TickCount() override { return inner_->TickCount(); }
-    void SystemTime(SYSTEMTIME* time) override { inner_->SystemTime(time); }
-    void BeginPoll() override {
-        ++polls_;
-        inner_->BeginPoll();
-    }
-    void SetCursorVisible(bool visible) override { inner_->SetCursorVisible(visible); }
-    int MessageBox(const char* text, const char* caption) override { return inner_->MessageBox(text, caption); }
-    std::vector<w32::NativeId> ForeignTopLevelWindows() override { return inner_->ForeignTopLevelWindows(); }
-    bool ForeignWindowText(w32::NativeId number, std::string* title, std::string* className) override {
-        return inner_->ForeignWindowText(number, title, className);
-    }
-    void SetNativeText(w32::NativeId window, const char* title) override { inner_->SetNativeText(window, title); }
-    void SetNativeClass(w32::NativeId window, const char* name) override { inner_->SetNativeClass(window, name); }
-    void WaitForEvent(std::uint32_t milliseconds) override { inner_->WaitForEvent(milliseconds); }
-
-private:
-    std::unique_ptr<w32::Display> inner_;
-    unsigned long limit_;
-    unsigned long polls_ = 0;
-    bool terminated_ = false;
-};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tessivane: %s\n(tessivane --help lists the options)\n", message.c_str());
@@ -186,7 +112,7 @@ int main(int argc, char** argv) {
             break;
         } else if (a == "--headless") {
             if (needsValue("--headless")) return 2;
-            if (!ParseSize(value, &headlessOptions.width, &headlessOptions.height)) return Fail("bad size for --headless: " + std::string(value));
+            if (!w32::ParseScreenSize(value, &headlessOptions.width, &headlessOptions.height)) return Fail("bad size for --headless: " + std::string(value));
             headless = true;
             ++i;
         } else if (a == "--palette-display") {
@@ -224,7 +150,7 @@ int main(int argc, char** argv) {
         } else if (a == "--preview-host") {
             int w = 0, h = 0, x = 0, y = 0;
             if (needsValue("--preview-host")) return 2;
-            if (!ParseSize(value, &w, &h, &x, &y)) return Fail("bad size for --preview-host: " + std::string(value));
+            if (!w32::ParseScreenSize(value, &w, &h, &x, &y)) return Fail("bad size for --preview-host: " + std::string(value));
             previewHost = true;
             hostRect = RECT{x, y, x + w, y + h};
             ++i;
@@ -232,6 +158,8 @@ int main(int argc, char** argv) {
             int taken = w32::ParseX11Option(argc, argv, i, &x11);
             if (taken == 0) taken = w32::ParseHackOption(argc, argv, i, &hack);
             if (taken < 0) return Fail("bad or missing value for " + a);
+            // No switch of the program begins with two dashes: a mistyped option.
+            if (taken == 0 && a.compare(0, 2, "--") == 0) return Fail("unknown option " + a);
             if (taken == 0) break;  // the program's own arguments begin
             i += taken - 1;
         }
@@ -288,18 +216,12 @@ int main(int argc, char** argv) {
         const w32::NativeId target = w32::X11TargetWindow(*display);
         if (target != 0) arguments = {"/p", std::to_string(target)};
     }
-    if (framesGiven) display = std::make_unique<FrameLimitDisplay>(std::move(display), frames);
+    if (framesGiven) display = w32::LimitPasses(std::move(display), frames);
     w32::ResetUser();
     w32::SetDisplay(std::move(display));
 
-    std::string commandLine = "tessivane";
-    std::string tail;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        if (k > 0) tail += ' ';
-        tail += QuoteArgument(arguments[k]);
-    }
-    if (!arguments.empty()) commandLine += " " + tail;
-    w32::SetCommandLine(commandLine.c_str());
+    w32::SetCommandLine(w32::Win32CommandLine("tessivane", arguments).c_str());
+    const std::string tail = w32::Win32CommandTail(arguments);
     std::vector<char> tailBuffer(tail.begin(), tail.end());
     tailBuffer.push_back('\0');
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Whole runs of the Linux program on the headless display: its options,
+scripted input, and the frame limit, checked against each other."""
+import os
+import subprocess
+import sys
+import tempfile
+
+PROGRAM = sys.argv[1]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+
+
+def run(args, env=None, timeout=60):
+    environment = dict(os.environ)
+    if env is not None:
+        environment.update(env)
+    return subprocess.run([PROGRAM] + args, capture_output=True, text=True, timeout=timeout, env=environment)
+
+
+def snapshot(work, name, args):
+    path = os.path.join(work, name + ".png")
+    result = run(["--config-dir", os.path.join(work, "config"), "--headless", "200x150", "--seed", "777",
+                  "--snapshot", path] + args)
+    check(result.returncode == 0, "%s: exit code %d, %s" % (name, result.returncode, result.stderr))
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    help_run = run(["--help"])
+    check(help_run.returncode == 0, "--help exit code %d" % help_run.returncode)
+    for option in ["--headless", "--palette-display", "--seed", "--frames", "--snapshot", "--config-dir",
+                   "--frame-ms", "--input", "--preview-host", "-root", "-window-id", "--window-id", "-fps",
+                   "-delay", "--help"]:
+        check(option in help_run.stdout, "--help does not list " + option)
+
+    for bad in [["--headless", "0x0", "/s"], ["--headless"], ["--headless", "64x48", "--seed", "86400000", "/s"],
+                ["--headless", "64x48", "--frames", "x", "/s"], ["--headless", "64x48", "--bogus", "/s"],
+                ["--headless", "64x48", "--input", "jump@1", "/s"], ["--input", "key@1", "/s"],
+                ["--headless", "64x48", "--preview-host", "10x10+1", "/p"]]:
+        result = run(bad)
+        check(result.returncode == 2 and "tessivane:" in result.stderr,
+              "%s: exit code %d, stderr %r" % (" ".join(bad), result.returncode, result.stderr))
+
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XSCREENSAVER_WINDOW")}
+    result = subprocess.run([PROGRAM, "/s"], capture_output=True, text=True, timeout=30, env=environment)
+    check(result.returncode == 2 and "no display" in result.stderr,
+          "without a display: exit code %d, %r" % (result.returncode, result.stderr))
+
+    with tempfile.TemporaryDirectory() as work:
+        # A key at poll 5 ends the saver after the fifth frame, as --frames 5 does.
+        by_frames = snapshot(work, "frames5", ["--frames", "5", "/s"])
+        by_key = snapshot(work, "key5", ["--input", "key:esc@5", "/s"])
+        check(by_frames == by_key, "a key at poll 5 and --frames 5 leave different pictures")
+        check(by_frames != snapshot(work, "frames6", ["--frames", "6", "/s"]), "frames 5 and 6 look the same")
+
+        # Seven mouse moves from a script file: the seventh ends the saver.
+        script = os.path.join(work, "moves.txt")
+        with open(script, "w") as f:
+            f.write("\n".join("move@%d" % poll for poll in range(1, 8)) + "\n")
+        check(snapshot(work, "moves", ["--input", script, "/s"]) == snapshot(work, "frames7", ["--frames", "7", "/s"]),
+              "seven scripted mouse moves do not end the saver at the seventh pass")
+
+        # The host window goes at poll 10: the preview ends with 9 frames drawn.
+        host = ["--preview-host", "120x90+30+20"]
+        gone = snapshot(work, "gone", host + ["--input", "gone@10"])
+        check(gone == snapshot(work, "preview9", host + ["--frames", "9"]),
+              "the preview did not end when its host went away")
+        # HOST stands for the host window's number.
+        check(gone == snapshot(work, "named", host + ["--input", "gone@10", "/p", "HOST"]),
+              "HOST is not the host window's number")
+
+        # Time-based input on the virtual clock: 10 ms a pass, a key at 100 ms is pass 11.
+        check(snapshot(work, "timed", ["--frame-ms", "10", "--input", "key@100ms", "/s"]) ==
+              snapshot(work, "frames11", ["--frame-ms", "10", "--frames", "11", "/s"]),
+              "a key at 100 ms does not arrive at pass 11")
+
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+sys.exit(main())
