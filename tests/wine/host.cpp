@@ -1,17 +1,22 @@
 // A stand-in for the system's screen-saver host, for the tests on Wine.
 //
-//   host preview SAVER        makes a preview window, starts "SAVER /p HWND",
-//                             waits for the saver's pixels in it, destroys the
+//   host preview SAVER FILE   makes a preview window, prints where its client
+//                             area lies on the screen, starts "SAVER /p HWND",
+//                             waits until FILE exists (the test has seen the
+//                             saver's pixels on the screen), destroys the
 //                             window and checks that the saver ends with 0.
 //   host dialog SAVER SWITCH  starts "SAVER SWITCH" (/c or /a), finds the
 //                             dialog by its caption, checks its controls,
 //                             closes it and checks that the saver ends with 0.
-//   host saver                checks the running full-screen saver's window.
+//   host saver DEPTH          checks the running full-screen saver's window,
+//                             the screen's depth (8: a 256-entry palette)
+//                             and the ANSI code page (932).
 //
 // Prints one line a check and exits with 0 when every check passed.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -77,23 +82,7 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Pixels of the window's client area that are no longer the background,
-// sampled on a grid of every second pixel.
-int ChangedPixels(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    HDC dc = GetDC(window);
-    int changed = 0;
-    for (int y = 0; y < client.bottom; y += 2)
-        for (int x = 0; x < client.right; x += 2) {
-            COLORREF pixel = GetPixel(dc, x, y);
-            if (pixel != CLR_INVALID && pixel != kPreviewBackground) ++changed;
-        }
-    ReleaseDC(window, dc);
-    return changed;
-}
-
-int RunPreview(const char* saver) {
+int RunPreview(const char* saver, const char* signalFile) {
     WNDCLASSW windowClass;
     std::memset(&windowClass, 0, sizeof windowClass);
     windowClass.lpfnWndProc = PreviewProc;
@@ -107,7 +96,12 @@ int RunPreview(const char* saver) {
     if (!preview) return 1;
     UpdateWindow(preview);
     PumpFor(300);
-    Check(ChangedPixels(preview) == 0, "preview window starts blank");
+    RECT client;
+    GetClientRect(preview, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(preview, &origin);
+    std::printf("preview at %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    std::fflush(stdout);
 
     char arguments[64];
     std::snprintf(arguments, sizeof arguments, "/p %lu",
@@ -117,13 +111,14 @@ int RunPreview(const char* saver) {
     Check(started, "saver started with /p and the window's number");
     if (!started) return 1;
 
-    int changed = 0;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && changed < 200;) {
-        PumpFor(200);
-        changed = ChangedPixels(preview);
+    // The saver draws on the screen through this window's device context;
+    // the test watches the screen and says when it has seen the pixels.
+    bool seen = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000 && !seen;) {
+        PumpFor(50);
+        seen = GetFileAttributesA(signalFile) != INVALID_FILE_ATTRIBUTES;
     }
-    std::printf("changed pixels: %d\n", changed);
-    Check(changed >= 200, "the saver drew into the preview window");
+    Check(seen, "the test saw the saver's pixels in the preview window");
     HWND child = FindWindowExA(preview, nullptr, "Tessivane Vol.1", "screensaver");
     Check(child != nullptr, "the saver's window is a child of the preview window");
     if (child) {
@@ -236,7 +231,18 @@ int RunDialog(const char* saver, const char* runSwitch) {
 
 // ---- the running saver ---------------------------------------------------
 
-int RunSaverCheck() {
+int RunSaverCheck(int depth) {
+    Check(GetACP() == 932, "the ANSI code page is 932");
+    HDC screen = GetDC(nullptr);
+    int bits = GetDeviceCaps(screen, BITSPIXEL);
+    int palette = GetDeviceCaps(screen, SIZEPALETTE);
+    bool palettized = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+    ReleaseDC(nullptr, screen);
+    std::printf("screen: %d bits a pixel, palette of %d, %s\n", bits, palette, palettized ? "palette device" : "no palette");
+    if (depth == 8)
+        Check(bits == 8 && palettized && palette == 256, "the screen is a palette device of 256 entries");
+    else
+        Check(bits >= 24 && !palettized, "the screen is a true-colour device");
     HWND saver = FindWindowA("Tessivane Vol.1", "screensaver");
     Check(saver != nullptr, "a full-screen saver window is found by class and title");
     if (!saver) return 1;
@@ -258,9 +264,9 @@ int RunSaverCheck() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "dialog") == 0) return RunDialog(argv[2], argv[3]);
-    if (argc == 2 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck();
-    std::fprintf(stderr, "usage: host preview SAVER | host dialog SAVER /c|/a | host saver\n");
+    if (argc == 3 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck(std::atoi(argv[2]));
+    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host saver DEPTH\n");
     return 2;
 }

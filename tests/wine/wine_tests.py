@@ -1,0 +1,368 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Windows build on Wine, in an Xvfb of its own.
+
+One Wine prefix in a temporary directory serves all cases of one run:
+the full-screen saver and the input that ends it, the preview in a host
+window, the two dialogs, the periodic clear, the 256-colour display and
+the conformance program. Usage:
+
+    wine_tests.py --arch i686|x86_64 --bin DIR [--shots DIR] [CASE ...]
+
+DIR holds tessivane.scr, host.exe and conformance.exe of that build."""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = (800, 600)
+FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    print(("ok: " if condition else "FAILED: ") + what, flush=True)
+    if not condition:
+        raise Failure(what)
+
+
+class Display:
+    """An Xvfb of its own, found through -displayfd."""
+
+    def __init__(self, depth, log):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth), "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+    def run(self, *args):
+        env = dict(os.environ, DISPLAY=self.name)
+        subprocess.run(list(args), env=env, check=True)
+
+    def xwd(self):
+        env = dict(os.environ, DISPLAY=self.name)
+        return subprocess.run(["xwd", "-root", "-silent"], env=env, check=True,
+                              stdout=subprocess.PIPE).stdout
+
+    def lit_fraction(self, area=None, background=0):
+        """The share of the screen's pixels (or of an area's) that are not
+        the background (RGB, default black)."""
+        return lit_fraction(self.xwd(), area, background)
+
+    def screenshot(self, path):
+        env = dict(os.environ, DISPLAY=self.name)
+        subprocess.run(["import", "-window", "root", path], env=env, check=True)
+
+
+def lit_fraction(dump, area=None, background=0):
+    """Share of the pixels in an X window dump that are not the background,
+    sampled on a grid, in the area (x, y, width, height) or everywhere."""
+    header = struct.unpack(">25I", dump[:100])
+    header_size, depth, width, height = header[0], header[3], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = header[7], header[11], header[12], header[19]
+    colours = dump[header_size:header_size + 12 * ncolors]
+    pixels = dump[header_size + 12 * ncolors:]
+    left, top, cx, cy = area or (0, 0, width, height)
+    rows = [pixels[y * bytes_per_line:(y + 1) * bytes_per_line] for y in range(top, top + cy, 3)]
+    if bits_per_pixel in (24, 32):
+        size = bits_per_pixel // 8
+        order = "little" if byte_order == 0 else "big"
+        total = lit = 0
+        for row in rows:
+            for x in range(left, left + cx, 3):
+                value = int.from_bytes(row[x * size:x * size + size], order) & 0xFFFFFF
+                total += 1
+                lit += value != background
+        return lit / total
+    if bits_per_pixel == 8 and area is None and background == 0:
+        black = set()
+        for i in range(ncolors):
+            pixel, red, green, blue = struct.unpack(">IHHH", colours[12 * i:12 * i + 10])
+            if red == green == blue == 0:
+                black.add(pixel)
+        table = bytes(0 if i in black else 1 for i in range(256))
+        total = lit = 0
+        for row in rows:
+            sample = row[:width:3].translate(table)
+            total += len(sample)
+            lit += sample.count(1)
+        return lit / total
+    raise Failure("unexpected X dump: depth %d, %d bits a pixel" % (depth, bits_per_pixel))
+
+
+class Wine:
+    """A fresh Wine prefix, Japanese locale (ANSI code page 932)."""
+
+    def __init__(self, arch, root, log):
+        self.log = log
+        self.prefix = os.path.join(root, "prefix")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+        self.env.pop("DISPLAY", None)
+        if arch == "i686":
+            self.env["WINEARCH"] = "win32"
+        if not locale_available("ja_JP.UTF-8"):
+            locales = os.path.join(root, "locale")
+            os.makedirs(locales)
+            subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
+                           check=True, stdout=log, stderr=log)
+            self.env["LOCPATH"] = locales
+
+    def environment(self, display):
+        env = dict(self.env)
+        if display:
+            env["DISPLAY"] = display.name
+        return env
+
+    def boot(self, display):
+        subprocess.run(["wineboot", "-i"], env=self.environment(display), check=True,
+                       stdout=self.log, stderr=self.log, timeout=240)
+        self.wait()
+        # The dialogs' font, a Japanese system font, shown with IPA P Gothic.
+        subprocess.run(["wine", "reg", "add", FONT_SUBSTITUTES, "/v", "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"],
+                       env=self.environment(display), check=True, stdout=self.log, stderr=self.log, timeout=60)
+        self.wait()
+
+    def wait(self):
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+
+    def kill(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=self.log, stderr=self.log)
+
+    def start(self, display, *args):
+        return subprocess.Popen(["wine"] + list(args), env=self.environment(display),
+                                stdout=subprocess.PIPE, stderr=self.log, text=True)
+
+    def run(self, display, *args, timeout=60):
+        started = time.monotonic()
+        result = subprocess.run(["wine"] + list(args), env=self.environment(display), stdout=subprocess.PIPE,
+                                stderr=self.log, text=True, timeout=timeout)
+        sys.stdout.write(result.stdout)
+        return result.returncode, time.monotonic() - started
+
+    def write_settings(self, text):
+        path = os.path.join(self.prefix, "drive_c", "windows", "TESSIVA.INI")
+        if text is None:
+            if os.path.exists(path):
+                os.remove(path)
+            return
+        with open(path, "w", newline="\r\n") as f:
+            f.write(text)
+
+
+def locale_available(name):
+    listed = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout.split()
+    return name.replace("UTF-8", "utf8") in listed or name in listed
+
+
+def wait_until(predicate, seconds, step=0.1):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def wait_exit(process, seconds):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+class Run:
+    def __init__(self, args, root, log):
+        self.args = args
+        self.root = root
+        self.log = log
+        self.saver = os.path.join(args.bin, "tessivane.scr")
+        self.host = os.path.join(args.bin, "host.exe")
+        self.conformance = os.path.join(args.bin, "conformance.exe")
+        self.wine = Wine(args.arch, root, log)
+        self.display = Display(24, log)
+        self.wine.boot(self.display)
+
+    def shot(self, display, name):
+        if self.args.shots:
+            os.makedirs(self.args.shots, exist_ok=True)
+            display.screenshot(os.path.join(self.args.shots, "%s-%s.png" % (self.args.arch, name)))
+
+    def start_saver(self, display):
+        saver = self.wine.start(display, self.saver, "/s")
+        drawn = wait_until(lambda: display.lit_fraction() > 0.05, 15)
+        check(drawn, "/s draws spheres on the screen within seconds")
+        return saver
+
+    def end_saver(self, saver, what):
+        code = wait_exit(saver, 10)
+        check(code == 0, "%s ends the saver with exit code 0 (got %s)" % (what, code))
+
+    def case_saver(self):
+        self.wine.write_settings("[Vol1]\nClearCheck=0\n")
+        saver = self.start_saver(self.display)
+        self.shot(self.display, "saver")
+        code, _ = self.wine.run(self.display, self.host, "saver", "24")
+        check(code == 0, "the saver window covers the screen, topmost, in code page 932")
+        samples = sample_lit(self.display, 2.0)
+        check(min(samples) > 0.5 * max(samples), "without ClearCheck the screen is never cleared")
+        code, seconds = self.wine.run(self.display, self.saver, "/p", "12345", timeout=20)
+        check(code == 0 and seconds < 8, "/p while a saver runs ends at once with exit code 0 (%s, %.1f s)"
+              % (code, seconds))
+        check(saver.poll() is None, "the saver runs on after that")
+        for i in range(6):
+            self.display.run("xdotool", "mousemove", str(100 + 40 * i), str(150 + 20 * i))
+            time.sleep(0.25)
+        time.sleep(1.0)
+        check(saver.poll() is None, "six mouse moves leave the saver running")
+        self.display.run("xdotool", "mousemove", "500", "400")
+        self.end_saver(saver, "the seventh mouse move")
+
+    def case_input(self):
+        self.wine.write_settings("[Vol1]\nClearCheck=0\n")
+        for what, command in [("a key", ["key", "space"]),
+                              ("the left button", ["click", "1"]),
+                              ("the right button", ["click", "3"]),
+                              ("the middle button", ["click", "2"])]:
+            saver = self.start_saver(self.display)
+            self.display.run("xdotool", *command)
+            self.end_saver(saver, what)
+
+    def case_preview(self):
+        signal_file = os.path.join(self.root, "preview-seen")
+        host = self.wine.start(self.display, self.host, "preview", self.saver, "Z:" + signal_file.replace("/", "\\"))
+        words = []
+        for line in host.stdout:
+            sys.stdout.write(line)
+            words = line.split()
+            if words[:1] != ["ok:"]:
+                break
+        check(words[:2] == ["preview", "at"], "the host shows its preview window")
+        area = tuple(int(w) for w in words[2:6])
+        white = 0xFFFFFF
+        check(self.display.lit_fraction(area, white) < 0.01, "the preview window starts blank")
+        drawn = wait_until(lambda: self.display.lit_fraction(area, white) > 0.05, 15)
+        self.shot(self.display, "preview")
+        check(drawn, "/p draws spheres into the host's preview window")
+        open(signal_file, "w").close()
+        output, _ = host.communicate(timeout=60)
+        sys.stdout.write(output)
+        check(host.returncode == 0, "the preview ends with the host's window, with exit code 0")
+
+    def case_dialogs(self):
+        self.wine.write_settings(None)
+        for switch, what in [("/c", "/c opens the settings dialog from About"),
+                             ("/a", "/a opens the password notice from PasDialog")]:
+            code, _ = self.wine.run(self.display, self.host, "dialog", self.saver, switch, timeout=60)
+            check(code == 0, what)
+
+    def case_clear(self):
+        self.wine.write_settings("[Vol1]\nSphereSize=10\nClearCheck=1\nClearTime=1\n")
+        saver = self.wine.start(self.display, self.saver, "/s")
+        check(wait_until(lambda: self.display.lit_fraction() > 0.0, 15), "/s draws")
+        samples = sample_lit(self.display, 2.5)
+        print("lit fractions: " + " ".join("%.3f" % s for s in samples))
+        dip = next((i for i in range(1, len(samples))
+                    if samples[i] < 0.02 and max(samples[:i]) > 0.1), None)
+        check(dip is not None, "with ClearTime 1 the screen goes black within two seconds")
+        check(max(samples[dip:]) > samples[dip] + 0.02 or wait_until(
+            lambda: self.display.lit_fraction() > 0.1, 2, 0.05),
+            "the tube starts again after the clear")
+        self.display.run("xdotool", "key", "Escape")
+        self.end_saver(saver, "a key")
+
+    def case_palette(self):
+        self.wine.write_settings("[Vol1]\nClearCheck=0\n")
+        self.wine.kill()
+        self.wine.wait()
+        display = Display(8, self.log)
+        try:
+            saver = self.wine.start(display, self.saver, "/s")
+            drawn = wait_until(lambda: display.lit_fraction() > 0.01, 15)
+            self.shot(display, "palette")
+            check(drawn, "on a 256-colour screen /s draws")
+            code, _ = self.wine.run(display, self.host, "saver", "8")
+            check(code == 0, "the 256-colour screen has a 256-entry palette")
+            display.run("xdotool", "key", "space")
+            self.end_saver(saver, "a key")
+        finally:
+            self.wine.kill()
+            self.wine.wait()
+            display.close()
+
+    def case_conformance(self):
+        code, _ = self.wine.run(self.display, self.conformance, timeout=60)
+        check(code == 0, "the platform behaves as the program expects")
+
+    def close(self):
+        self.wine.kill()
+        self.display.close()
+
+
+def sample_lit(display, seconds):
+    samples = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        samples.append(display.lit_fraction())
+    return samples
+
+
+CASES = ["saver", "input", "preview", "dialogs", "clear", "palette"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["i686", "x86_64"])
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--shots")
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    cases = args.cases or CASES
+    root = tempfile.mkdtemp(prefix="tessivane-wine-")
+    failed = []
+    run = None
+    with open(os.path.join(root, "wine.log"), "w") as log:
+        try:
+            run = Run(args, root, log)
+            for case in cases:
+                print("== " + case, flush=True)
+                try:
+                    getattr(run, "case_" + case)()
+                except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
+                    print("case %s failed: %s" % (case, error), flush=True)
+                    failed.append(case)
+                    run.wine.kill()
+        finally:
+            if run:
+                run.close()
+    if failed:
+        with open(os.path.join(root, "wine.log"), errors="replace") as f:
+            sys.stdout.write(f.read()[-4000:])
+    shutil.rmtree(root, ignore_errors=True)
+    print("%d passed, %d failed" % (len(cases) - len(failed), len(failed)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
