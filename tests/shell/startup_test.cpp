@@ -214,3 +214,43 @@ TEST_F(WholeRunTest, TheSaverRunsFromTheSwitchUntilAKeyAndEndsWithZero) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(WholeRunTest, TheDialogModesRunTheirDialogOwnedByTheDisplaySettingsWindowAndEndWithZero) {
+    const struct {
+        const char* arguments;
+        bool displaySettingsOpen;
+        std::int32_t mode;
+    } cases[] = {
+        {"", true, Configure},       {"/c", true, Configure}, {"/c:1234", false, Configure},
+        {"/x", false, Configure},    {"/a", true, Password},  {"-A", false, Password},
+    };
+    for (const auto& testCase : cases) {
+        StartDisplay(640, 480);
+        HWND owner = nullptr;
+        if (testCase.displaySettingsOpen) {
+            owner = reinterpret_cast<HWND>(
+                static_cast<std::uintptr_t>(display_->AddHostWindow({100, 100, 500, 400}, kDisplaySettings)));
+        }
+        SetArguments(testCase.arguments);
+        // Escape closes whichever dialog is open.
+        display_->KeyAtPoll(5, VK_ESCAPE);
+        EXPECT_EQ(RunShell(ShellInstance), 0) << testCase.arguments;
+        EXPECT_EQ(RunMode, testCase.mode) << testCase.arguments;
+        EXPECT_TRUE(display_->MessageBoxTexts().empty()) << testCase.arguments;
+        EXPECT_EQ(display_->NativeCount(), 0u) << testCase.arguments << ": the hidden window is gone";
+        if (owner != nullptr) {
+            EXPECT_EQ(TargetWindow, owner) << testCase.arguments;
+        } else {
+            // The program's own hidden window owned the dialog.
+            EXPECT_NE(TargetWindow, nullptr) << testCase.arguments;
+            EXPECT_FALSE(IsWindow(TargetWindow)) << testCase.arguments;
+        }
+        EXPECT_EQ(Renderer.ShadeImage, nullptr) << "no scene in the dialog modes";
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
