@@ -50,6 +50,32 @@ void Combine(Pixel* out, std::uint32_t source, std::uint8_t code, std::uint32_t 
     }
 }
 
+// One row of 8-bit source pixels (source[x + shift] for screen column x) through
+// the colour table into the screen, the operation chosen once per row.
+template <typename Pixel>
+void CombineRow(Pixel* out, const unsigned char* row, std::int64_t shift, const std::uint32_t* table, LONG from,
+                LONG to, std::uint8_t code, std::uint32_t pattern, std::uint32_t mask) {
+    if (to <= from) return;
+    const unsigned char* source = row + (from + shift);
+    out += from;
+    to -= from;
+    from = 0;
+    switch (code) {
+    case 0xCC:
+        for (LONG x = from; x < to; ++x) out[x] = static_cast<Pixel>(table[source[x]]);
+        break;
+    case 0x88:
+        for (LONG x = from; x < to; ++x) out[x] = static_cast<Pixel>(out[x] & table[source[x]]);
+        break;
+    case 0xEE:
+        for (LONG x = from; x < to; ++x) out[x] = static_cast<Pixel>(out[x] | table[source[x]]);
+        break;
+    default:
+        for (LONG x = from; x < to; ++x) Combine(&out[x], table[source[x]], code, pattern, mask);
+        break;
+    }
+}
+
 std::uint32_t QuadRgb(const RGBQUAD& q) {
     return (std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
 }
@@ -144,11 +170,8 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             const std::int64_t shift = xSrc - std::int64_t(left);
             const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
             const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
-            for (LONG fx = from; fx < to; ++fx) {
-                const std::uint32_t value = table[row[fx + shift]];
-                if (indexed) Combine(&indexRow[fx], value, code, pattern, mask);
-                else Combine(&rgbRow[fx], value, code, pattern, mask);
-            }
+            if (indexed) CombineRow(indexRow, row, shift, table, from, to, code, pattern, mask);
+            else CombineRow(rgbRow, row, shift, table, from, to, code, pattern, mask);
             continue;
         }
         for (LONG fx = area.left; fx < area.right; ++fx) {
