@@ -523,3 +523,26 @@ TEST_F(WindowTest, SystemMetricsCursorAndMessageBox) {
     EXPECT_NE(LoadIconA(nullptr, "WindowIcon"), nullptr);
     EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
 }
+
+TEST_F(WindowTest, QuitMessageBelongsToTheThreadAndAnIdleHeadlessWaitEnds) {
+    HWND window = Popup();
+    PostMessageA(window, WM_USER, 0, 0);
+    PostQuitMessage(3);
+    MSG msg;
+    // A filter for one window takes its messages, never the quit message.
+    ASSERT_TRUE(PeekMessageA(&msg, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+    EXPECT_FALSE(PeekMessageA(&msg, window, 0, 0, PM_REMOVE));
+    // Without a filter, or with any range, it comes.
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.wParam, 3u);
+
+    // Waiting with nothing scheduled and no timer would wait for good: the
+    // headless display ends the run instead, as a terminating signal would.
+    QuitOnDestroy = true;
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(MessagesOf(window).back(), static_cast<UINT>(WM_NCDESTROY));
+}

@@ -255,7 +255,10 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         if (remove & PM_REMOVE) q.messages.erase(it);
         return TRUE;
     }
-    if (q.quitPending) {
+    // The quit message belongs to the thread: a filter for one window never
+    // takes it, whatever the message range.
+    const bool threadMessages = window == nullptr || window == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+    if (q.quitPending && threadMessages) {
         if (msg != nullptr) *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0);
         if (remove & PM_REMOVE) q.quitPending = false;
         return TRUE;

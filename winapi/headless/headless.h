@@ -68,6 +68,9 @@ public:
     bool ForeignWindowText(NativeId number, std::string* title, std::string* className) override;
     void SetNativeText(NativeId window, const char* title) override;
     void SetNativeClass(NativeId window, const char* className) override;
+    // GetMessageA waits: when no event is scheduled and no timer exists,
+    // nothing can come any more, and the run is ended (Terminate).
+    void WaitForEvent(std::uint32_t milliseconds) override;
 
     // For tests and the front end.
     Framebuffer& Screen() { return screen_; }
@@ -121,6 +124,7 @@ private:
     RECT lastPresented_ = {0, 0, 0, 0};
     bool cursorVisible_ = true;
     bool quietMessageBoxes_ = false;
+    bool stuck_ = false;
     std::vector<std::string> messageBoxes_;
 };
 

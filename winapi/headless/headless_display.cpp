@@ -146,6 +146,17 @@ bool HeadlessDisplay::PollEvent(DisplayEvent* event) {
     return true;
 }
 
+void HeadlessDisplay::WaitForEvent(std::uint32_t milliseconds) {
+    // Nothing scheduled, nothing queued, no timer: no message can ever come.
+    // End the run instead of waiting for good.
+    if (milliseconds != 0xFFFFFFFFu || !scheduled_.empty() || !ready_.empty() || stuck_) return;
+    stuck_ = true;
+    std::fputs("tessivane: the headless run waits for input that will never come; ending it\n", stderr);
+    DisplayEvent terminate;
+    terminate.kind = EventKind::Terminate;
+    ready_.push_back(terminate);
+}
+
 std::uint32_t HeadlessDisplay::TickCount() { return clock_; }
 
 void HeadlessDisplay::SystemTime(SYSTEMTIME* time) {
