@@ -10,7 +10,8 @@
 // number) are drawn into with the same XPutImage; their destruction arrives
 // as Gone. Exposed areas of our own windows are reported, not repainted.
 // SIGTERM and SIGINT become one Terminate event; a lost connection becomes
-// Gone for every window and Terminate, never an exit inside Xlib.
+// Gone for every window and Terminate, never an exit inside Xlib (SIGPIPE
+// is ignored for that).
 //
 // Limitations: true-colour visuals of any channel layout and 8-bit
 // PseudoColor (the realised palette becomes a private colormap); other
@@ -937,6 +938,9 @@ void InstallSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A write to a server that has gone must fail as an I/O error, which
+    // ends the run cleanly, not kill the process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
