@@ -546,3 +546,17 @@ TEST_F(WindowTest, QuitMessageBelongsToTheThreadAndAnIdleHeadlessWaitEnds) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(MessagesOf(window).back(), static_cast<UINT>(WM_NCDESTROY));
 }
+
+TEST_F(WindowTest, OwnedPopupsAreTopLevelAndGoBeforeTheirOwner) {
+    HWND owner = Popup("owner");
+    HWND owned = CreateWindowExA(0, "Recorder", "owned", WS_POPUP, 0, 0, 5, 5, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(GetParent(owned), owner);
+    EXPECT_EQ(FindWindowA("Recorder", "owned"), owned);
+    Log.clear();
+    DestroyWindow(owner);
+    EXPECT_EQ(Only({WM_DESTROY, WM_NCDESTROY}),
+              (std::vector<std::pair<HWND, UINT>>{
+                  {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY}, {owner, WM_NCDESTROY}}));
+    EXPECT_FALSE(IsWindow(owned));
+}

@@ -496,6 +496,15 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 BOOL WINAPI DestroyWindow(HWND window) {
     Window* w = LookUpOwnWindow(window);
     if (w == nullptr || w->destroying) return FALSE;
+    // Windows it owns go first.
+    if (!(w->style & WS_CHILD)) {
+        const std::vector<HWND> all = Manager().topLevel;
+        for (HWND h : all) {
+            Window* owned = LookUpOwnWindow(h);
+            if (owned != nullptr && owned->parent == window) DestroyWindow(h);
+        }
+        if ((w = LookUpOwnWindow(window)) == nullptr || w->destroying) return FALSE;
+    }
     HideWindow(w);
     w = LookUpOwnWindow(window);
     if (w == nullptr || w->destroying) return FALSE;
