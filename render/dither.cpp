@@ -108,12 +108,57 @@ const BYTE CubeToHalftone[216] = {
     254, 223, 232, 225, 226, 255,
 };
 
+namespace {
+
+// Per frame: the halftone index of every shade at every threshold,
+// IndexAt[s][t], built from the current ramp, so that a pixel costs one
+// look-up instead of three level decisions. For one shade the index is a
+// step function of the threshold: every component whose remainder stands
+// above the threshold rises one level, so it changes only where the
+// threshold reaches one of the three remainders.
+constexpr int kThresholds = 51;
+constexpr int kRowBytes = 64;
+BYTE IndexAt[256][kRowBytes];
+
+void BuildIndexTable(const BYTE (*ramp)[4]) {
+    for (int s = 0; s < 256; ++s) {
+        const BYTE* colour = ramp[s];
+        const int base = LevelTable[colour[0]] + GreenStride[LevelTable[colour[1]]] + BlueStride[LevelTable[colour[2]]];
+        // The components by remainder, highest first, each with its step
+        // in the cube (one for red, six for green, 36 for blue).
+        int excess[3] = {ExcessTable[colour[0]], ExcessTable[colour[1]], ExcessTable[colour[2]]};
+        int step[3] = {1, 6, 36};
+        for (int a = 0; a < 2; ++a) {
+            for (int b = a + 1; b < 3; ++b) {
+                if (excess[b] > excess[a]) {
+                    const int e = excess[a], k = step[a];
+                    excess[a] = excess[b];
+                    step[a] = step[b];
+                    excess[b] = e;
+                    step[b] = k;
+                }
+            }
+        }
+        const BYTE none = CubeToHalftone[base];
+        const BYTE one = CubeToHalftone[base + step[0]];
+        const BYTE two = CubeToHalftone[base + step[0] + step[1]];
+        const BYTE all = CubeToHalftone[base + step[0] + step[1] + step[2]];
+        BYTE* row = IndexAt[s];
+        for (int t = 0; t < kThresholds; ++t) {
+            row[t] = t < excess[2] ? all : t < excess[1] ? two : t < excess[0] ? one : none;
+        }
+    }
+}
+
+}  // namespace
+
 void DitherToHalftone(std::int32_t x, std::int32_t y) {
     RendererState& s = Renderer;
     DibSurface* source = s.ShadeImage;
     DibSurface* target = s.DitherImage;
     const std::int32_t width = DibWidth(source);
     const std::int32_t height = DibHeight(source);
+    BuildIndexTable(s.ColourRamp);
     // Phases are taken modulo 8 by masking the two's-complement sum, which
     // is the floor remainder also left of the window. The sums wrap in
     // unsigned arithmetic, where the low three bits are still right.
@@ -123,13 +168,14 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
         const BYTE* shades = PixelAddress(source, 0, row);
         BYTE* out = PixelAddress(target, 0, row);
         const std::uint32_t j = (rowBase + static_cast<std::uint32_t>(row)) & 7u;
-        for (std::int32_t c = 0; c < width; ++c) {
-            const BYTE* colour = s.ColourRamp[shades[c]];
-            const BYTE t = ThresholdMatrix[(columnBase + static_cast<std::uint32_t>(c)) & 7u][j];
-            const int red = LevelTable[colour[0]] + (ExcessTable[colour[0]] > t);
-            const int green = LevelTable[colour[1]] + (ExcessTable[colour[1]] > t);
-            const int blue = LevelTable[colour[2]] + (ExcessTable[colour[2]] > t);
-            out[c] = CubeToHalftone[red + GreenStride[green] + BlueStride[blue]];
+        // The thresholds of this row's eight column phases.
+        const BYTE* column = &IndexAt[0][0];
+        BYTE phase[8];
+        for (std::uint32_t k = 0; k < 8; ++k) phase[k] = ThresholdMatrix[(columnBase + k) & 7u][j];
+        std::int32_t c = 0;
+        for (; c + 8 <= width; c += 8) {
+            for (int k = 0; k < 8; ++k) out[c + k] = column[shades[c + k] * kRowBytes + phase[k]];
         }
+        for (; c < width; ++c) out[c] = column[shades[c] * kRowBytes + phase[c & 7]];
     }
 }

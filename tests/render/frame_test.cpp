@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,12 @@ struct RunCase {
     int sphereSize;
     int frames;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << (c.palette ? "palette" : "true colour") << " screen " << c.screenW << " x " << c.screenH << ", window ("
+         << c.window.left << ", " << c.window.top << ")-(" << c.window.right << ", " << c.window.bottom
+         << "), SphereSize " << c.sphereSize;
+}
 
 class FrameRun : public HeadlessSceneTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -284,6 +291,22 @@ TEST_F(FrameStep, WrapAroundAtEachEdge) {
         const int current = Renderer.CurrentSlot[0];
         EXPECT_EQ(Renderer.PositionX[current][0], c.wantX) << c.x << ", " << c.y;
         EXPECT_EQ(Renderer.PositionY[current][0], c.wantY) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(FrameStep, DrawOfExactlyOneHalfTurnsByPlusPointThree) {
+    StartScene(300, 200, RECT{0, 0, 300, 200}, false, 30);
+    // The state whose next draw is 2^31: solve s * a + 1 = 2^31 (mod 2^32)
+    // with the inverse of the multiplier a.
+    const std::uint32_t a = 134775813u;
+    std::uint32_t inverse = a;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
+    ASSERT_EQ(a * inverse, 1u);
+    for (std::uint32_t draw : {0x80000000u, 0x80000001u, 0x7FFFFFFFu}) {
+        RandomState = (draw - 1u) * inverse;
+        const long double before = Renderer.Heading[0];
+        StepFrame(window_);
+        EXPECT_EQ(Renderer.Heading[0], draw > 0x80000000u ? before - 0.3L : before + 0.3L) << std::hex << draw;
     }
 }
 
