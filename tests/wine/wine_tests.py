@@ -171,6 +171,11 @@ class Wine:
             f.write(text)
 
 
+def windows_path(path):
+    """The name Wine gives a file of this machine (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def locale_available(name):
     listed = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout.split()
     return name.replace("UTF-8", "utf8") in listed or name in listed
@@ -251,7 +256,7 @@ class Run:
 
     def case_preview(self):
         signal_file = os.path.join(self.root, "preview-seen")
-        host = self.wine.start(self.display, self.host, "preview", self.saver, "Z:" + signal_file.replace("/", "\\"))
+        host = self.wine.start(self.display, self.host, "preview", self.saver, windows_path(signal_file))
         words = []
         for line in host.stdout:
             sys.stdout.write(line)
@@ -312,7 +317,9 @@ class Run:
             display.close()
 
     def case_conformance(self):
-        code, _ = self.wine.run(self.display, self.conformance, timeout=60)
+        scratch = os.path.join(self.root, "scratch")
+        os.makedirs(scratch)
+        code, _ = self.wine.run(self.display, self.conformance, windows_path(scratch) + "\\", timeout=60)
         check(code == 0, "the platform behaves as the program expects")
 
     def close(self):
