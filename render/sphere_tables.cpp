@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/disc_spans.h"
 #include "render/renderer.h"
+
+std::int32_t DiscFirstRow[kTableSize];
+std::int32_t DiscEndRow[kTableSize];
 
 namespace {
 
@@ -49,5 +53,15 @@ void BuildSphereTables() {
             if (shade > 255) shade = 255;
             s.ShadeTable[x][y] = shade;
         }
+    }
+    for (std::int32_t x = 0; x < kTableSize; ++x) {
+        std::int32_t first = 0, end = 0;
+        for (std::int32_t y = 0; y < kTableSize; ++y) {
+            if (s.HeightTable[x][y] == 0) continue;
+            if (end == 0) first = y;
+            end = y + 1;
+        }
+        DiscFirstRow[x] = first;
+        DiscEndRow[x] = end;
     }
 }

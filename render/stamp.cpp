@@ -3,11 +3,13 @@
 // Table cell (i, j) lands on sprite cell (offsetX + i, offsetY + j). A cell
 // is taken only where the sphere stands strictly higher than the depth
 // buffer; a drawing stamp then also writes the shade and clears the mask.
-// Cells are visited column by column, the tables' own order in memory; the
+// Cells are visited column by column, the tables' own order in memory, and
+// only over the rows of the sphere's disc, since no other cell can win; the
 // mapping is one to one, so the order does not change the result.
 #include <algorithm>
 #include <cstdint>
 
+#include "render/disc_spans.h"
 #include "render/renderer.h"
 
 namespace {
@@ -38,10 +40,11 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     const std::int32_t endRow = static_cast<std::int32_t>(std::min<std::int64_t>(height, height - oy));
     if (firstColumn >= endColumn || firstRow >= endRow) return;
 
-    const std::int32_t rows = endRow - firstRow;
     if (!drawPixels) {
         for (std::int32_t i = firstColumn; i < endColumn; ++i) {
-            RaiseColumn(s.DepthBuffer[i + offsetX] + (firstRow + offsetY), s.HeightTable[i] + firstRow, rows);
+            const std::int32_t first = std::max(firstRow, DiscFirstRow[i]);
+            const std::int32_t end = std::min(endRow, DiscEndRow[i]);
+            if (first < end) RaiseColumn(s.DepthBuffer[i + offsetX] + (first + offsetY), s.HeightTable[i] + first, end - first);
         }
         return;
     }
@@ -53,7 +56,9 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
         const std::int32_t* heights = s.HeightTable[i];
         const std::int32_t* shades = s.ShadeTable[i];
         std::int32_t* depth = s.DepthBuffer[x];
-        for (std::int32_t j = firstRow; j < endRow; ++j) {
+        const std::int32_t first = std::max(firstRow, DiscFirstRow[i]);
+        const std::int32_t end = std::min(endRow, DiscEndRow[i]);
+        for (std::int32_t j = first; j < end; ++j) {
             const std::int32_t h = heights[j];
             if (depth[j + offsetY] >= h) continue;
             depth[j + offsetY] = h;
