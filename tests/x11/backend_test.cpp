@@ -167,9 +167,13 @@ TEST_F(X11Backend, FullScreenPopupCoversTheScreenAndShowsWhatIsPresented) {
     EXPECT_EQ(XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime),
               AlreadyGrabbed);
     display_->DestroyNative(id);
-    XSync(peer_, False);
-    EXPECT_EQ(XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime),
-              GrabSuccess);
+    // Let go once the window is gone (as soon as the server has seen it).
+    int grab = AlreadyGrabbed;
+    for (int i = 0; i < 200 && grab != GrabSuccess; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        grab = XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    }
+    EXPECT_EQ(grab, GrabSuccess);
 }
 
 TEST_F(X11Backend, KeysButtonsAndMotionReachTheCore) {
