@@ -139,10 +139,13 @@ void BuildIndexTable(const BYTE (*ramp)[4]) {
                 }
             }
         }
+        // Only a component with a remainder above 0 ever rises (a value at
+        // level 5 is 255, whose remainder is 0), so only those steps are
+        // taken and the cube index stays within the cube.
         const BYTE none = CubeToHalftone[base];
-        const BYTE one = CubeToHalftone[base + step[0]];
-        const BYTE two = CubeToHalftone[base + step[0] + step[1]];
-        const BYTE all = CubeToHalftone[base + step[0] + step[1] + step[2]];
+        const BYTE one = excess[0] > 0 ? CubeToHalftone[base + step[0]] : none;
+        const BYTE two = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : one;
+        const BYTE all = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : two;
         BYTE* row = IndexAt[s];
         for (int t = 0; t < kThresholds; ++t) {
             row[t] = t < excess[2] ? all : t < excess[1] ? two : t < excess[0] ? one : none;
