@@ -391,10 +391,27 @@ void CheckDrawing() {
     DestroyWindow(window);
 }
 
+// ---- extended reals ----------------------------------------------------------
+
+// The heading and the colour cycle are worked out in 80-bit extended reals;
+// the processor must compute them with their full 64-bit mantissa (the x87
+// unit's precision control at extended, not cut to double's 53 bits).
+void CheckExtendedReals() {
+    Check(sizeof(long double) >= 10, "long double is the 80-bit extended real");
+    volatile long double one = 1.0L;
+    volatile long double tiny = 1.0L / 4294967296.0L / 2147483648.0L;  // 2^-63
+    volatile long double sum = one + tiny;
+    Check(sum != one, "long double sums keep a 64-bit mantissa at run time");
+    volatile long double third = one / 3.0L;
+    volatile double thirdDouble = 1.0 / 3.0;
+    Check(third != static_cast<long double>(thirdDouble), "long double quotients are not rounded to double");
+}
+
 }  // namespace
 
 int RunConformance(const char* directory) {
     Directory = directory;
+    CheckExtendedReals();
     CheckProfileReading();
     CheckProfileWriting();
     Check(RegisterTestClass(), "the test window class is registered");
