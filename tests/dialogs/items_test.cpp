@@ -53,8 +53,9 @@ protected:
     }
 };
 
-// Windows reads blanks, then a minus sign only when signed, then decimal
-// digits, then blanks; anything else, or a value that does not fit, fails.
+// Windows reads white space, then a sign only when signed, then decimal
+// digits, then white space; anything else, or a value that does not fit,
+// fails.
 TEST_F(Items, GetDlgItemIntReadsAsWindowsDoes) {
     Make("edit", 7);
     const struct {
@@ -68,6 +69,10 @@ TEST_F(Items, GetDlgItemIntReadsAsWindowsDoes) {
         {"007", FALSE, 7, TRUE},
         {"-42", TRUE, static_cast<UINT>(-42), TRUE},
         {"-42", FALSE, 0, FALSE},
+        {"+42", TRUE, 42, TRUE},
+        {"+42", FALSE, 0, FALSE},
+        {"\t9\n", TRUE, 9, TRUE},
+        {"-0", TRUE, 0, TRUE},
         {"- 4", TRUE, 0, FALSE},
         {"-", TRUE, 0, FALSE},
         {"", TRUE, 0, FALSE},
@@ -221,7 +226,7 @@ TEST_F(Items, UpDownRangeAndPosition) {
     previous = 1;
     for (const auto& c : cases) {
         EXPECT_EQ(SendMessageA(spin, UDM_SETPOS, 0, c.position), previous) << "returns the previous position";
-        EXPECT_EQ(SendMessageA(spin, UDM_GETPOS, 0, 0), MAKELONG(c.want, 0)) << c.position;
+        EXPECT_EQ(SendMessageA(spin, UDM_GETPOS, 0, 0), MAKELONG(c.want, 1)) << c.position;
         previous = c.want;
     }
     // The arrows: one step within the range, WM_VSCROLL with the position,
@@ -246,6 +251,27 @@ TEST_F(Items, UpDownRangeAndPosition) {
     char text[8];
     GetDlgItemTextA(parent, 103, text, sizeof text);
     EXPECT_STREQ(text, "") << "without UDS_SETBUDDYINT the buddy's text is left alone";
+}
+
+// With UDS_SETBUDDYINT, UDM_GETPOS takes the buddy's number when it is one
+// within the range; otherwise it flags an error and keeps the position.
+TEST_F(Items, UpDownWithSetBuddyIntReadsItsBuddy) {
+    HWND edit = Make("edit", 103);
+    HWND spin = Make(UPDOWN_CLASSA, 105, UDS_SETBUDDYINT);
+    SendMessageA(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    SendMessageA(spin, UDM_SETRANGE, 0, MAKELPARAM(120, 1));
+    const struct {
+        const char* text;
+        LRESULT want;
+    } cases[] = {{"7", MAKELONG(7, 0)}, {"", MAKELONG(50, 1)}, {"500", MAKELONG(50, 1)}, {"abc", MAKELONG(50, 1)},
+                 {"120", MAKELONG(120, 0)}};
+    for (const auto& c : cases) {
+        SendMessageA(spin, UDM_SETPOS, 0, 50);
+        SetWindowTextA(edit, c.text);
+        EXPECT_EQ(SendMessageA(spin, UDM_GETPOS, 0, 0), c.want) << c.text;
+    }
+    HWND lone = Make(UPDOWN_CLASSA, 106);
+    EXPECT_EQ(SendMessageA(lone, UDM_GETPOS, 0, 0), MAKELONG(0, 1)) << "no buddy";
 }
 
 TEST_F(Items, CheckBoxAndPushButton) {

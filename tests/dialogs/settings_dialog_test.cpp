@@ -29,7 +29,8 @@ Step ExpectChecked(bool checked) {
 Step ExpectInterval(const char* text, int position) {
     return [=](HWND dialog) {
         EXPECT_EQ(ItemText(dialog, IDC_CLEARTIME), text);
-        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_CLEARSPIN, UDM_GETPOS, 0, 0), position);
+        // Without UDS_SETBUDDYINT the reply's high word flags an error.
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_CLEARSPIN, UDM_GETPOS, 0, 0), MAKELONG(position, 1));
     };
 }
 

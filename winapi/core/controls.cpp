@@ -4,6 +4,7 @@
 // counterparts.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -526,6 +527,24 @@ void UpDownStep(Window* w, bool upper) {
     ScrollParent(w, (w->style & 0x0040 /* UDS_HORZ */) ? WM_HSCROLL : WM_VSCROLL, SB_THUMBPOSITION, next);
 }
 
+// UDM_GETPOS first takes the buddy's number when the control keeps it
+// (UDS_SETBUDDYINT); true when that worked. Without UDS_SETBUDDYINT, or
+// when the buddy's text is no number in the range, the reply's high word
+// flags an error and the position stays.
+bool UpDownReadBuddy(Window* w, ControlState& s) {
+    if (!(w->style & UDS_SETBUDDYINT) || s.buddy == nullptr) return false;
+    char text[64];
+    GetWindowTextA(s.buddy, text, sizeof text);
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0') return false;
+    const int low = std::min(s.minimum, s.maximum);
+    const int high = std::max(s.minimum, s.maximum);
+    if (value < low || value > high) return false;
+    s.position = static_cast<int>(value);
+    return true;
+}
+
 void AttachBuddy(Window* w, HWND buddy) {
     StateOf(w->handle).buddy = buddy;
     Window* b = LookUpOwnWindow(buddy);
@@ -572,8 +591,10 @@ LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             NotifyDialogView(window, ViewChange::Position);
             return old;
         }
-        case UDM_GETPOS:
-            return MAKELONG(static_cast<WORD>(s.position), 0);
+        case UDM_GETPOS: {
+            const WORD error = UpDownReadBuddy(w, s) ? 0 : 1;
+            return MAKELONG(static_cast<WORD>(s.position), error);
+        }
         case UDM_SETBUDDY: {
             const HWND old = s.buddy;
             AttachBuddy(w, reinterpret_cast<HWND>(wParam));

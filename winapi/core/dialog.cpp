@@ -448,11 +448,12 @@ UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) 
     if (control == nullptr) return 0;
     char text[64];
     const int length = GetWindowTextA(control, text, sizeof text);
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     int at = 0;
-    while (at < length && (text[at] == ' ' || text[at] == '\t')) ++at;
+    while (at < length && blank(text[at])) ++at;
     bool negative = false;
-    if (isSigned && at < length && text[at] == '-') {
-        negative = true;
+    if (isSigned && at < length && (text[at] == '-' || text[at] == '+')) {
+        negative = text[at] == '-';
         ++at;
     }
     const int digitsStart = at;
@@ -464,7 +465,7 @@ UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) 
         ++at;
     }
     if (at == digitsStart) return 0;
-    while (at < length && (text[at] == ' ' || text[at] == '\t')) ++at;
+    while (at < length && blank(text[at])) ++at;
     if (at != length) return 0;
     if (translated != nullptr) *translated = TRUE;
     if (negative) return static_cast<UINT>(0u - static_cast<UINT>(value));
