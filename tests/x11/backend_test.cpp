@@ -414,28 +414,54 @@ TEST_F(X11Backend, TerminatingSignalsBecomeOneTerminateEvent) {
     }
 }
 
-TEST_F(X11Backend, MessageBoxIsAWindowClosedWithItsOkButton) {
-    // A helper waits for the box, clicks its middle-bottom (the OK button)
-    // and records that it found it.
-    const std::string found = testing::TempDir() + "/box-" + std::to_string(getpid());
-    const std::string helper =
-        "(id=$(timeout 5 xdotool search --sync --name '^Error$' | head -n1) && echo \"$id\" > " + found +
-        " && eval $(xdotool getwindowgeometry --shell $id) && xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 24)) "
-        "click 1) &";
-    ASSERT_EQ(Shell(helper), 0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(display_->MessageBox("CreateWindow failed", nullptr), IDOK);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    FILE* file = std::fopen(found.c_str(), "r");
-    ASSERT_NE(file, nullptr) << "the box was never found by its title";
-    unsigned long window = 0;
-    EXPECT_EQ(std::fscanf(file, "%lu", &window), 1);
-    std::fclose(file);
-    std::remove(found.c_str());
-    // Gone once closed.
-    XSync(peer_, False);
-    XWindowAttributes attributes;
-    EXPECT_EQ(Shell("xdotool search --name '^Error$' >/dev/null"), 256);
+TEST_F(X11Backend, MessageBoxIsAModalWindowClosedWithItsOkButton) {
+    // A helper waits for the box, records its id, and ends it in its way.
+    struct Case {
+        const char* name;
+        bool overSaver;    // a grabbing full-screen saver window is up
+        std::string ender; // shell commands, $id is the box
+        bool terminate;    // the ending is a SIGTERM: Terminate follows
+    };
+    const std::string pid = std::to_string(getpid());
+    const Case cases[] = {
+        {"click on OK", false,
+         "eval $(xdotool getwindowgeometry --shell $id) && xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 24)) "
+         "click 1",
+         false},
+        {"Return over the saver", true, "xdotool key Return", false},
+        {"SIGTERM", false, "kill -TERM " + pid, true},
+    };
+    w32::NativeId saver = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.overSaver && saver == 0) saver = FullScreenWindow();
+        const std::string found = testing::TempDir() + "/box-" + pid;
+        std::remove(found.c_str());
+        const std::string helper = "(id=$(timeout 5 xdotool search --sync --name '^Error$' | head -n1) && echo \"$id\" > " +
+                                   found + " && " + c.ender + ") &";
+        ASSERT_EQ(Shell(helper), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(display_->MessageBox("CreateWindow failed", nullptr), IDOK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        FILE* file = std::fopen(found.c_str(), "r");
+        ASSERT_NE(file, nullptr) << "the box was never found by its title";
+        unsigned long box = 0;
+        EXPECT_EQ(std::fscanf(file, "%lu", &box), 1);
+        std::fclose(file);
+        std::remove(found.c_str());
+        if (c.overSaver) {
+            // It was put above the saver, and the saver has its grab back.
+            XWindowAttributes attributes;
+            EXPECT_EQ(XGetWindowAttributes(peer_, box, &attributes), 0);
+            EXPECT_EQ(XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime),
+                      AlreadyGrabbed);
+        }
+        EXPECT_NE(Shell("xdotool search --name '^Error$' >/dev/null"), 0) << "the box is still there";
+        DisplayEvent event;
+        bool terminated = false;
+        while (display_->PollEvent(&event)) terminated = terminated || event.kind == EventKind::Terminate;
+        EXPECT_EQ(terminated, c.terminate);
+    }
 }
 
 TEST_F(X11Backend, LostConnectionEndsInGoneAndTerminateWithoutExiting) {
