@@ -4,7 +4,8 @@
 // display).
 //
 //   conformance DIRECTORY   DIRECTORY: an empty scratch folder, given with
-//                           its trailing separator, for the profile files.
+//                           its trailing separator, for the profile files
+//                           (on Linux a temporary one when none is given).
 //
 // Prints one line a check and "N passed, N failed"; exits with 0 when all
 // passed.
@@ -54,6 +55,29 @@ void WriteFile(const std::string& path, const char* text) {
         std::fputs(text, file);
         std::fclose(file);
     }
+}
+
+// The text with its line ends shown as \r and \n.
+std::string Escaped(const std::string& text) {
+    std::string shown;
+    for (char c : text) shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return shown;
+}
+
+// The text with CR LF line ends as LF; a text whose lines do not all end
+// alike comes back with a mark that no expectation holds.
+std::string Lines(const std::string& text) {
+    std::string lines;
+    int crlf = 0, lf = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++crlf;
+            continue;
+        }
+        if (text[i] == '\n') ++lf;
+        lines += text[i];
+    }
+    return crlf && lf > crlf ? "(mixed line ends) " + lines : lines;
 }
 
 bool FileExists(const std::string& path) {
@@ -111,8 +135,8 @@ void CheckProfileReading() {
                                               static_cast<INT>(value)));
     }
     const UINT empty = GetPrivateProfileIntA("Vol1", "Empty", 5, path.c_str());
-    std::printf("note: an empty value reads as %d with default 5\n", static_cast<INT>(empty));
-    Check(empty == 5 || empty == 0, "GetPrivateProfileIntA, an empty value gives the default or 0");
+    Check(empty == 5, Format("GetPrivateProfileIntA, an empty value gives the default: 5 (found %ld)",
+                             static_cast<INT>(empty)));
     Check(GetPrivateProfileIntA("Vol1", "Plain", 11, PathOf("NOFILE.INI").c_str()) == 11,
           "GetPrivateProfileIntA, a missing file gives the default");
     Check(!FileExists(PathOf("NOFILE.INI")), "reading a missing file does not create it");
@@ -122,11 +146,14 @@ void CheckProfileWriting() {
     const std::string fresh = PathOf("FRESH.INI");
     Check(WritePrivateProfileStringA("Vol1", "SphereSize", "30", fresh.c_str()) != 0,
           "WritePrivateProfileStringA into a missing file succeeds");
-    Check(ReadFile(fresh) == "[Vol1]\r\nSphereSize=30\r\n", "it creates the file with the section and the key");
+    // Windows ends the lines with CR LF; our layer on Linux may end them
+    // with LF alone, the same throughout the file.
+    Check(Lines(ReadFile(fresh)) == "[Vol1]\nSphereSize=30\n",
+          "it creates the file with the section and the key: " + Escaped(ReadFile(fresh)));
     WritePrivateProfileStringA("Vol1", "ClearCheck", "1", fresh.c_str());
     WritePrivateProfileStringA("Vol1", "ClearTime", "-20", fresh.c_str());
-    Check(ReadFile(fresh) == "[Vol1]\r\nSphereSize=30\r\nClearCheck=1\r\nClearTime=-20\r\n",
-          "further keys follow in the order written");
+    Check(Lines(ReadFile(fresh)) == "[Vol1]\nSphereSize=30\nClearCheck=1\nClearTime=-20\n",
+          "further keys follow in the order written: " + Escaped(ReadFile(fresh)));
     Check(GetPrivateProfileIntA("Vol1", "ClearTime", 0, fresh.c_str()) == static_cast<UINT>(-20),
           "a written negative number reads back");
 
@@ -145,7 +172,7 @@ void CheckProfileWriting() {
     WritePrivateProfileStringA("Vol1", "ClearTime", "5", kept.c_str());
     WritePrivateProfileStringA("Vol1", "SphereSize", "40", kept.c_str());
     WritePrivateProfileStringA("vol1", "clearcheck", "0", kept.c_str());
-    const std::string text = ReadFile(kept);
+    const std::string text = Lines(ReadFile(kept));
     std::printf("note: the rewritten file reads:\n%s", text.c_str());
     // The lines, in this order, each a whole line; other lines may lie
     // between them (blank lines are the platform's matter).
@@ -154,7 +181,7 @@ void CheckProfileWriting() {
     std::size_t at = 0;
     bool inOrder = true;
     for (const char* line : lines) {
-        const std::string whole = std::string(line) + "\r\n";
+        const std::string whole = std::string(line) + "\n";
         std::size_t found = text.find(whole, at);
         while (found != std::string::npos && found != 0 && text[found - 1] != '\n') found = text.find(whole, found + 1);
         if (found == std::string::npos) {
@@ -429,5 +456,30 @@ int main(int argc, char** argv) {
         return 2;
     }
     return RunConformance(argv[1]);
+}
+#else
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "winapi/headless/headless.h"
+
+int main(int argc, char** argv) {
+    w32::HeadlessOptions options;
+    options.width = 640;
+    options.height = 480;
+    w32::StartHeadless(options);
+    if (argc == 2) return RunConformance(argv[1]);
+    const char* base = std::getenv("TMPDIR");
+    std::string scratch = std::string(base && *base ? base : "/tmp") + "/tessivane-conformance-XXXXXX";
+    if (!mkdtemp(&scratch[0])) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const int result = RunConformance((scratch + "/").c_str());
+    nftw(scratch.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
+         FTW_DEPTH | FTW_PHYS);
+    return result;
 }
 #endif
