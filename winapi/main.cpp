@@ -27,6 +27,7 @@
 #include "winapi/core/kernel_host.h"
 #include "winapi/core/png_file.h"
 #include "winapi/core/windows.h"
+#include "winapi/gtk/gtk_view.h"
 #include "winapi/headless/headless.h"
 #include "winapi/win32.h"
 #include "winapi/x11/hack_options.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
         }
         display = w32::CreateX11Display(x11);
         if (display == nullptr) return 1;
+        w32::UseGtkDialogs(x11.displayName);  // dialogs as GTK windows on the same display
         const w32::NativeId target = w32::X11TargetWindow(*display);
         if (target != 0) arguments = {"/p", std::to_string(target)};
     }

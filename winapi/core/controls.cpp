@@ -643,6 +643,11 @@ void TrackbarUserMove(HWND trackbar, int position) {
     TrackbarMove(w, position, TB_THUMBPOSITION);
 }
 
+int TrackbarTicFrequency(HWND trackbar) {
+    auto it = States().find(trackbar);
+    return it != States().end() ? it->second.ticFrequency : 0;
+}
+
 void EditUserText(HWND edit, const std::string& text) {
     Window* w = LookUpOwnWindow(edit);
     if (w == nullptr || !w->enabled || w->text == text) return;

@@ -63,6 +63,8 @@ void RegisterControlClasses();
 // The user moved a trackbar to a position (dragging its thumb): the
 // control takes it, clamped, and tells its parent with WM_HSCROLL.
 void TrackbarUserMove(HWND trackbar, int position);
+// A trackbar's tick frequency (TBM_SETTICFREQ has no reading message).
+int TrackbarTicFrequency(HWND trackbar);
 // The user typed a text into an edit (the view's entry): the edit takes it
 // and reports EN_CHANGE.
 void EditUserText(HWND edit, const std::string& text);
