@@ -59,9 +59,10 @@ protected:
 
     // Polls the backend until `done` holds for the events so far, or two
     // seconds pass; returns every event taken.
-    std::vector<DisplayEvent> Pump(const std::function<bool(const std::vector<DisplayEvent>&)>& done) {
+    std::vector<DisplayEvent> Pump(const std::function<bool(const std::vector<DisplayEvent>&)>& done,
+                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
         std::vector<DisplayEvent> events;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
             display_->BeginPoll();
             DisplayEvent event;
@@ -231,6 +232,34 @@ TEST_F(X11Backend, KeysButtonsAndMotionReachTheCore) {
     EXPECT_TRUE(events[1].system);
     EXPECT_EQ(events[2].kind, EventKind::KeyUp);
     EXPECT_TRUE(events[2].system);
+}
+
+TEST_F(X11Backend, HeldKeysRepeatAsKeyDownsAndKeysHeldBeforeShowingAreIgnored) {
+    // Held from before the window was shown: neither its repeats nor its
+    // release arrive; the next press of it does.
+    ASSERT_EQ(Shell("xdotool keydown Return"), 0);
+    const w32::NativeId id = FullScreenWindow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));  // past the repeat delay
+    ASSERT_EQ(Shell("xdotool keyup Return"), 0);
+    EXPECT_TRUE(
+        WithoutFocus(Pump([](const std::vector<DisplayEvent>&) { return false; }, std::chrono::milliseconds(300)))
+            .empty());
+    ASSERT_EQ(Shell("xdotool key Return"), 0);
+    std::vector<DisplayEvent> events = WithoutFocus(Pump(Has(EventKind::KeyUp)));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, EventKind::KeyDown);
+    EXPECT_EQ(events[0].window, id);
+    EXPECT_EQ(events[1].kind, EventKind::KeyUp);
+
+    // A key held while the window is up repeats as key downs alone.
+    ASSERT_EQ(Shell("xdotool keydown b && sleep 0.9 && xdotool keyup b"), 0);
+    events = WithoutFocus(Pump(Has(EventKind::KeyUp)));
+    ASSERT_GE(events.size(), 3u);
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, EventKind::KeyDown);
+        EXPECT_EQ(events[i].vk, static_cast<UINT>('B'));
+    }
+    EXPECT_EQ(events.back().kind, EventKind::KeyUp);
 }
 
 TEST_F(X11Backend, SmallMouseMovesEachArriveAsOneMove) {

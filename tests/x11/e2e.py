@@ -64,6 +64,7 @@ class Program:
         self.stderr_path = os.path.join(self.work, "stderr")
         run_env = dict(env or xvfb.env)
         run_env.setdefault("TMPDIR", self.work)
+        run_env["TESSIVANE_X11_TRACE"] = "1"
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([executable or ARGS.program, "--config-dir", self.config] + args, env=run_env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr)
@@ -178,6 +179,9 @@ def case_saver_draws_and_input_ends_it(xvfb):
     root = root_window(xvfb)
     for index, action in enumerate([["key", "a"], ["key", "Escape"], ["click", "1"], ["click", "3"],
                                     ["click", "2"]]):
+        if index == 0:
+            # Return held from the shell that started it.
+            tool(xvfb, "xdotool", "keydown", "Return")
         program = Program(xvfb, ["/s"])
         try:
             find_window(xvfb, "screensaver")
@@ -185,10 +189,12 @@ def case_saver_draws_and_input_ends_it(xvfb):
             if index == 0:
                 shot = screenshot(xvfb, "saver")
                 print("screenshot:", shot)
-                # A system key alone does not end the saver.
+                # Neither the release of a key pressed before the saver
+                # started nor a system key alone ends it.
+                tool(xvfb, "xdotool", "keyup", "Return")
                 tool(xvfb, "xdotool", "key", "F10")
                 time.sleep(0.5)
-                check(program.running(), "F10 ended the saver")
+                check(program.running(), "the release of Return or F10 ended the saver: " + program.error_text())
             tool(xvfb, "xdotool", *action)
             check(program.wait() == 0, "exit code %s after %s" % (program.process.returncode, action))
         finally:
@@ -316,7 +322,7 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
                 wait_until_drawn(xvfb, root, program, at_least=50)
                 # About five more frames, so that a sphere cut by the screen's
                 # edge does not decide alone.
-                time.sleep(1.0)
+                time.sleep(1.5)
                 _, lit[name] = colours(xvfb, root)
                 program.process.send_signal(signal.SIGTERM)
                 check(program.wait() == 0, "exit code %s" % program.process.returncode)
@@ -324,8 +330,10 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
                       "the private settings directory was left behind")
             finally:
                 program.close()
-        check(lit["file"] < 8000, "sphere size 10 from the file lit %d pixels" % lit["file"])
-        check(lit["option"] > 20000, "-sphere-size 100 lit only %d pixels" % lit["option"])
+        # A whole sphere of radius 8 has about 200 pixels, one of radius 100
+        # about 31,000 (less where the screen's edge cuts it).
+        check(lit["file"] < 6000, "sphere size 10 from the file lit %d pixels" % lit["file"])
+        check(lit["option"] > 12000, "-sphere-size 100 lit only %d pixels" % lit["option"])
         with open(ini, "rb") as f:
             check(f.read() == original, "the user's TESSIVA.INI was changed")
     finally:

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -47,6 +48,7 @@ constexpr EventKind kFocusOutEvent = EventKind::FocusOut;
 }  // namespace
 }  // namespace w32
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -126,6 +128,11 @@ public:
         protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
         classAtom_ = XInternAtom(display_, "_TESSIVANE_WINDOW_CLASS", False);
         startMicroseconds_ = MonotonicMicroseconds();
+        trace_ = std::getenv("TESSIVANE_X11_TRACE") != nullptr;
+        // A held key repeats as presses alone, as Windows repeats
+        // WM_KEYDOWN, not as release and press pairs.
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(display_, True, &detectable);
         fpsStart_ = startMicroseconds_;
         MakeInvisibleCursor();
         if (options_.fps) {
@@ -237,6 +244,7 @@ public:
             XFlush(display_);
             return;
         }
+        NoteKeysHeld();
         XMapRaised(display_, window->xid);
         if (window->ownColormap && window->fullScreen) XInstallColormap(display_, window->colormap);
         WaitForMap(window->xid);
@@ -526,6 +534,14 @@ private:
         XSetClassHint(display_, xid, &hint);
     }
 
+    void NoteKeysHeld() {
+        char keys[32];
+        XQueryKeymap(display_, keys);
+        for (int code = 0; code < 256; ++code) {
+            if (keys[code / 8] & (1 << (code % 8))) staleKeys_[code] = true;
+        }
+    }
+
     void MakeInvisibleCursor() {
         char empty[8] = {0};
         Pixmap bitmap = XCreateBitmapFromData(display_, root_, empty, 8, 8);
@@ -807,6 +823,14 @@ private:
         case KeyRelease: {
             if (!window->own) return;
             XKeyEvent key = xevent.xkey;
+            const unsigned int code = key.keycode & 0xFF;
+            if (staleKeys_[code]) {
+                // Held since before the window was shown (the Return that
+                // started the program from a shell): its repeats and its
+                // release do not reach the program.
+                if (xevent.type == KeyRelease) staleKeys_[code] = false;
+                return;
+            }
             const KeySym keysym = XLookupKeysym(&key, 0);
             event.kind = xevent.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
             event.vk = x11::VirtualKeyFromKeysym(keysym);
@@ -883,6 +907,11 @@ private:
         default:
             return;
         }
+        if (trace_) {
+            std::fprintf(stderr, "x11: event %d window 0x%lx vk 0x%x system %d button %u at %d,%d\n",
+                         static_cast<int>(event.kind), static_cast<unsigned long>(event.window), event.vk,
+                         event.system ? 1 : 0, event.button, event.x, event.y);
+        }
         ready_.push_back(event);
     }
 
@@ -918,6 +947,8 @@ private:
     std::deque<XEvent> deferred_;
     std::deque<DisplayEvent> ready_;
     bool terminateSent_ = false;
+    bool trace_ = false;  // TESSIVANE_X11_TRACE set: every event on standard error
+    bool staleKeys_[256] = {};  // by keycode: held down already when our window was shown
     std::uint64_t startMicroseconds_ = 0;
     std::vector<char> scratch_;
     int presentsSinceFlush_ = 0;
