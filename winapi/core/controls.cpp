@@ -443,6 +443,7 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case TBM_SETLINESIZE: {
             const int old = s.lineSize;
             s.lineSize = static_cast<int>(static_cast<LONG>(lParam));
+            NotifyDialogView(window, ViewChange::Range);
             return old;
         }
         case TBM_GETLINESIZE:
@@ -450,6 +451,7 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case TBM_SETPAGESIZE: {
             const int old = s.pageSize;
             s.pageSize = static_cast<int>(static_cast<LONG>(lParam));
+            NotifyDialogView(window, ViewChange::Range);
             return old;
         }
         case TBM_GETPAGESIZE:

@@ -198,6 +198,7 @@ public:
 
     void Shown(HWND) override {
         gtk_widget_show_all(window_);
+        gtk_window_present(GTK_WINDOW(window_));
         // The focus is where the dialog manager put it (no control, unless
         // the dialog procedure asked for one).
         SyncFocus();

@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""The program's dialogs as GTK windows on a private Xvfb, worked with
+xdotool as a user works them; the settings file is read afterwards.
+
+Usage: gtk_e2e.py --program TESSIVANE --host X11_HOST --shots DIR CASE
+
+Clicks go to the controls' positions: the dialog-unit rectangles of the
+template scaled by the dialog window's size (its client area is the
+template's 170 x 88 or 141 x 41 units). Screenshots land in DIR for a
+person to look at.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ARGS = None
+
+ABOUT_UNITS = (170, 88)
+PASSWORD_UNITS = (141, 41)
+# Controls of the settings dialog in dialog units: x, y, width, height.
+OK = (123, 6, 43, 14)
+CANCEL = (123, 23, 43, 14)
+CHECK_BOX = (9, 46, 101, 9)
+UP_DOWN = (68, 58, 7, 12)  # against the edit's right edge, as tall as the edit
+ABOUT_CAPTION = "Tessivane Vol.1の設定"
+PASSWORD_CAPTION = "Tessivane Vol.1"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip(), "Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("XSCREENSAVER_WINDOW", None)
+
+    def run(self, *args, **kwargs):
+        return subprocess.run(list(args), env=self.env, check=True, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=20, **kwargs).stdout.decode()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Dialog:
+    """The program showing one dialog, found by its caption."""
+
+    def __init__(self, xvfb, switch, caption, units, ini=None):
+        self.xvfb = xvfb
+        self.work = tempfile.mkdtemp(prefix="tessivane-dialogs-")
+        self.config = os.path.join(self.work, "config")
+        os.makedirs(self.config)
+        self.ini = os.path.join(self.config, "TESSIVA.INI")
+        if ini is not None:
+            with open(self.ini, "w") as f:
+                f.write(ini)
+        self.before = ini
+        env = dict(xvfb.env, TMPDIR=self.work)
+        self.process = subprocess.Popen([ARGS.program, "--config-dir", self.config, switch], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.window = self.find(caption)
+        self.units = units
+        geometry = {}
+        for line in xvfb.run("xdotool", "getwindowgeometry", "--shell", self.window).splitlines():
+            key, _, value = line.partition("=")
+            geometry[key] = int(value)
+        self.x, self.y = geometry["X"], geometry["Y"]
+        self.width, self.height = geometry["WIDTH"], geometry["HEIGHT"]
+        time.sleep(0.3)  # let the window draw
+
+    def find(self, caption):
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            check(self.process.poll() is None, "the program ended before its dialog showed")
+            try:
+                found = self.xvfb.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % caption).split()
+            except subprocess.CalledProcessError:
+                found = []
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        raise Failure("no window titled %r" % caption)
+
+    def click(self, rect, fx=0.5, fy=0.5):
+        """A left click inside a control's dialog-unit rectangle."""
+        x, y, w, h = rect
+        sx = self.x + round((x + w * fx) * self.width / self.units[0])
+        sy = self.y + round((y + h * fy) * self.height / self.units[1])
+        self.xvfb.run("xdotool", "mousemove", str(sx), str(sy), "click", "1")
+        time.sleep(0.25)
+
+    def keys(self, *names):
+        for name in names:
+            self.xvfb.run("xdotool", "key", name)
+            time.sleep(0.15)
+
+    def close_box(self):
+        self.xvfb.run(ARGS.host, "close", self.window)
+        time.sleep(0.3)
+
+    def shot(self, name):
+        os.makedirs(ARGS.shots, exist_ok=True)
+        path = os.path.join(ARGS.shots, name + ".png")
+        self.xvfb.run("import", "-window", "root", path)
+        return path
+
+    def open(self):
+        return self.process.poll() is None
+
+    def ended(self, timeout=10):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after its dialog closed")
+
+    def file(self):
+        if not os.path.exists(self.ini):
+            return None
+        with open(self.ini) as f:
+            return f.read()
+
+    def cleanup(self):
+        if self.open():
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+FILE = "[Vol1]\nSphereSize=30\nClearCheck=1\nClearTime=20\n"
+
+
+def settings_dialog_clicks(xvfb):
+    d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS)
+    try:
+        d.shot("settings_dialog")
+        d.click(UP_DOWN, fy=0.25)
+        d.click(UP_DOWN, fy=0.25)
+        d.click(UP_DOWN, fy=0.75)
+        d.click(CHECK_BOX, fx=0.05)
+        d.shot("settings_dialog_after_clicks")
+        check(d.file() is None, "nothing is written before OK")
+        d.click(OK)
+        check(d.ended() == 0, "exit code 0")
+        check(d.file() == "[Vol1]\nSphereSize=30\nClearCheck=0\nClearTime=21\n", "OK wrote %r" % d.file())
+    finally:
+        d.cleanup()
+
+
+def settings_dialog_keyboard(xvfb):
+    d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS, "[Vol1]\nClearCheck=0\n")
+    try:
+        # Tab stops: OK, Cancel, the trackbar, the check box; space ticks it,
+        # Enter is OK.
+        d.keys("Tab", "Tab", "Tab", "Right", "Right", "Tab", "space")
+        d.shot("settings_dialog_keyboard")
+        d.keys("Return")
+        check(d.ended() == 0, "exit code 0")
+        check(d.file() == "[Vol1]\nClearCheck=1\nSphereSize=32\nClearTime=20\n", "OK wrote %r" % d.file())
+    finally:
+        d.cleanup()
+
+
+def settings_dialog_mnemonics_and_typing(xvfb):
+    d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS, FILE)
+    try:
+        # Alt+S: to the trackbar; End: its maximum. Then on through the
+        # check box into the edit (its text all selected) and type over it.
+        d.keys("alt+s", "End", "Tab", "Tab", "4", "5")
+        d.shot("settings_dialog_typed")
+        d.click(OK)
+        check(d.ended() == 0, "exit code 0")
+        check(d.file() == "[Vol1]\nSphereSize=100\nClearCheck=1\nClearTime=45\n", "OK wrote %r" % d.file())
+    finally:
+        d.cleanup()
+
+
+def settings_dialog_cancels(xvfb):
+    for how in ("Cancel", "Escape", "close box"):
+        d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS, FILE)
+        try:
+            d.click(CHECK_BOX, fx=0.05)
+            d.click(UP_DOWN, fy=0.25)
+            if how == "Cancel":
+                d.click(CANCEL)
+            elif how == "Escape":
+                d.keys("Escape")
+            else:
+                d.close_box()
+            check(d.ended() == 0, "exit code 0 after %s" % how)
+            check(d.file() == FILE, "%s left the file as it was" % how)
+        finally:
+            d.cleanup()
+
+
+def password_notice(xvfb):
+    d = Dialog(xvfb, "/a", PASSWORD_CAPTION, PASSWORD_UNITS)
+    try:
+        d.shot("password_notice")
+        d.keys("Escape")
+        d.close_box()
+        time.sleep(0.5)
+        check(d.open(), "Esc and the close box leave the notice open")
+        d.click((50, 21, 40, 14))
+        check(d.ended() == 0, "OK closes the notice; exit code 0")
+        check(d.file() is None, "the notice writes no settings")
+    finally:
+        d.cleanup()
+
+
+CASES = {f.__name__: f for f in (settings_dialog_clicks, settings_dialog_keyboard,
+                                  settings_dialog_mnemonics_and_typing, settings_dialog_cancels, password_notice)}
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    ARGS = parser.parse_args()
+    xvfb = Xvfb()
+    try:
+        CASES[ARGS.case](xvfb)
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        print("FAILED: %s" % error)
+        return 1
+    finally:
+        xvfb.stop()
+    print("ok: %s" % ARGS.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
