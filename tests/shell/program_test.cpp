@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -189,6 +190,35 @@ TEST_F(ProgramRun, APreviewDrawsIntoItsHostWindowOnly) {
     // The default sphere is large for a preview: a hundred steps cover
     // most of it.
     EXPECT_GT(inside, 160 * 120 / 2);
+}
+
+TEST_F(ProgramRun, OnlyTheSettingsDialogsOkWritesTheSettingsFile) {
+    const std::string file = directory_ + "/TESSIVA.INI";
+    const struct {
+        std::vector<std::string> arguments;
+        bool written;
+    } cases[] = {
+        {{}, true},           // no argument: the settings dialog
+        {{"/c"}, true},
+        {{"-C"}, true},
+        {{"/c:1234"}, true},  // not a switch of the table: the settings dialog too
+        {{"/a"}, false},      // the password notice writes nothing
+        {{"-A"}, false},
+    };
+    for (const auto& testCase : cases) {
+        std::remove(file.c_str());
+        const std::string shown = testCase.arguments.empty() ? "(none)" : testCase.arguments[0];
+        EXPECT_EQ(Run({"--headless", "640x480", "--input", "key:return@20"}, testCase.arguments), 0) << shown;
+        EXPECT_TRUE(errors_.empty()) << shown << ": " << errors_;
+        const std::string settings = ReadText(file);
+        if (testCase.written) {
+            EXPECT_NE(settings.find("SphereSize=30"), std::string::npos) << shown << ": " << settings;
+            EXPECT_NE(settings.find("ClearCheck=1"), std::string::npos) << shown;
+            EXPECT_NE(settings.find("ClearTime=20"), std::string::npos) << shown;
+        } else {
+            EXPECT_TRUE(settings.empty()) << shown << ": " << settings;
+        }
+    }
 }
 
 TEST_F(ProgramRun, PeriodicClearDissolvesTheTrailAndTheTubeStartsAfresh) {

@@ -235,10 +235,15 @@ TEST_F(WholeRunTest, TheDialogModesRunTheirDialogOwnedByTheDisplaySettingsWindow
                 static_cast<std::uintptr_t>(display_->AddHostWindow({100, 100, 500, 400}, kDisplaySettings)));
         }
         SetArguments(testCase.arguments);
-        // Escape closes whichever dialog is open.
-        display_->KeyAtPoll(5, VK_ESCAPE);
+        // Return is OK in either dialog, the only way to close the notice.
+        display_->KeyAtPoll(5, VK_RETURN);
         EXPECT_EQ(RunShell(ShellInstance), 0) << testCase.arguments;
         EXPECT_EQ(RunMode, testCase.mode) << testCase.arguments;
+        EXPECT_GE(display_->Polls(), 5u) << testCase.arguments << ": the dialog ran until the key";
+        // Only the settings dialog's OK writes the file.
+        const std::string file = w32::ProfilePath("TESSIVA.INI");
+        EXPECT_EQ(access(file.c_str(), F_OK) == 0, testCase.mode == Configure) << testCase.arguments;
+        std::remove(file.c_str());
         EXPECT_TRUE(display_->MessageBoxTexts().empty()) << testCase.arguments;
         EXPECT_EQ(display_->NativeCount(), 0u) << testCase.arguments << ": the hidden window is gone";
         if (owner != nullptr) {
