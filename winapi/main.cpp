@@ -52,9 +52,9 @@ const char kUsage[] =
     "                        headless: a host window of another program at X,Y (default\n"
     "                        0,0); without arguments the program runs as \"/p NUMBER\"\n"
     "                        with its number; an argument HOST is replaced by the number\n"
-    "  --frames N            end the run after N passes of the loop (N frame steps), as\n"
+    "  --frames N            end the run after N passes of the loop (N frame steps) as\n"
     "                        a key press ends the saver\n"
-    "  --snapshot FILE.png   write the screen to FILE.png when the program ends\n"
+    "  --snapshot FILE.png   headless: write the screen to FILE.png when the program ends\n"
     "  --config-dir DIR      where TESSIVA.INI lives (default $XDG_CONFIG_HOME/tessivane)\n"
     "\n"
     "X11 (used when DISPLAY is set and --headless is not given):\n"
@@ -208,7 +208,9 @@ int main(int argc, char** argv) {
         }
         display = std::move(h);
     } else {
-        if (previewHost || !input.empty()) return Fail("--preview-host and --input need --headless");
+        if (previewHost || !input.empty() || !snapshot.empty()) {
+            return Fail("--preview-host, --input and --snapshot need --headless");
+        }
         if (std::getenv("DISPLAY") == nullptr && x11.displayName.empty()) {
             return Fail("no display: set DISPLAY or give --headless WxH");
         }

@@ -42,7 +42,7 @@ def main():
 
     for bad in [["--headless", "0x0", "/s"], ["--headless"], ["--headless", "64x48", "--seed", "86400000", "/s"],
                 ["--headless", "64x48", "--frames", "x", "/s"], ["--headless", "64x48", "--bogus", "/s"],
-                ["--headless", "64x48", "--input", "jump@1", "/s"], ["--input", "key@1", "/s"],
+                ["--headless", "64x48", "--input", "jump@1", "/s"], ["--input", "key@1", "/s"], ["--snapshot", "x.png", "/s"],
                 ["--headless", "64x48", "--preview-host", "10x10+1", "/p"]]:
         result = run(bad)
         check(result.returncode == 2 and "tessivane:" in result.stderr,
