@@ -27,6 +27,7 @@ std::vector<Logged> Log;
 LRESULT CreateAnswer = 0;       // what WM_CREATE answers
 bool ChildInCreate = false;     // WM_CREATE of a top-level window makes a child
 bool QuitOnDestroy = false;     // WM_DESTROY posts the quit message
+bool DestroyOnKey = false;      // WM_KEYDOWN destroys the window, as the saver's does
 HWND CreatedChild = nullptr;
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,6 +41,9 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return CreateAnswer;
         case WM_DESTROY:
             if (QuitOnDestroy) PostQuitMessage(0);
+            return 0;
+        case WM_KEYDOWN:
+            if (DestroyOnKey) DestroyWindow(window);
             return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
@@ -77,6 +81,7 @@ protected:
         CreateAnswer = 0;
         ChildInCreate = false;
         QuitOnDestroy = false;
+        DestroyOnKey = false;
         CreatedChild = nullptr;
         WNDCLASSA wc = {};
         wc.lpfnWndProc = RecordingProc;
@@ -559,4 +564,29 @@ TEST_F(WindowTest, OwnedPopupsAreTopLevelAndGoBeforeTheirOwner) {
               (std::vector<std::pair<HWND, UINT>>{
                   {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY}, {owner, WM_NCDESTROY}}));
     EXPECT_FALSE(IsWindow(owned));
+}
+
+TEST_F(WindowTest, AKeyThatDestroysTheWindowLeavesTheQuitMessageNext) {
+    // The saver's loop: take, translate (a character is made), dispatch (the
+    // window goes); the next message must be WM_QUIT, not the character or
+    // the key's release.
+    QuitOnDestroy = true;
+    DestroyOnKey = true;
+    HWND window = Popup();
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    for (w32::EventKind kind : {w32::EventKind::KeyDown, w32::EventKind::KeyUp}) {
+        w32::DisplayEvent e;
+        e.kind = kind;
+        e.vk = 'A';
+        display->Queue(e);
+    }
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    EXPECT_FALSE(IsWindow(window));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
