@@ -291,12 +291,20 @@ bool MakeDrawTarget(Window* window, DrawTarget* target) {
     POINT nativeOrigin = {0, 0};
     Framebuffer* pixels = CurrentDisplay().Pixels(top->native, &nativeOrigin);
     if (pixels == nullptr) return false;
-    const POINT topOnScreen = ClientOriginOnScreen(top);
-    const POINT onScreen = ClientOriginOnScreen(window);
     target->native = top->native;
     target->pixels = pixels;
+    const RECT screen = {0, 0, pixels->width, pixels->height};
+    if (window == top) {
+        // The common case, and for a foreign window one question to the display.
+        target->origin = nativeOrigin;
+        target->clip = IntersectRects(screen, OffsetRectBy(ClientRect(top), nativeOrigin.x, nativeOrigin.y));
+        if (!ReallyVisible(window)) target->clip = RECT{0, 0, 0, 0};
+        return true;
+    }
+    const POINT topOnScreen = ClientOriginOnScreen(top);
+    const POINT onScreen = ClientOriginOnScreen(window);
     target->origin = POINT{nativeOrigin.x + onScreen.x - topOnScreen.x, nativeOrigin.y + onScreen.y - topOnScreen.y};
-    RECT clip = {0, 0, pixels->width, pixels->height};
+    RECT clip = screen;
     for (Window* w = window; w != nullptr; w = (w == top) ? nullptr : LookUpWindow(w->parent)) {
         const POINT o = ClientOriginOnScreen(w);
         clip = IntersectRects(clip, OffsetRectBy(ClientRect(w), nativeOrigin.x + o.x - topOnScreen.x,
