@@ -53,7 +53,7 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     std::string text;  // title bytes exactly as given (code page 932 for the program)
-    HWND parent = nullptr;
+    HWND parent = nullptr;  // WS_CHILD: the parent; a top-level window: its owner (destroyed with it)
     std::vector<HWND> children;  // in z-order, topmost first
     RECT rect = {0, 0, 0, 0};    // relative to the parent's client area
     HMENU menu = nullptr;        // a child's identifier
