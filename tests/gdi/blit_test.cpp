@@ -278,7 +278,7 @@ TEST(FillRect, FillsTheRectangleWithinTheClipOnly) {
         {"beyond every edge", {0, 0}, {0, 0, 10, 8}, {-5, -5, 50, 50}, {0, 0, 10, 8}},
         {"offset window, clipped", {3, 2}, {3, 2, 8, 6}, {-1, -1, 3, 10}, {3, 2, 6, 6}},
         {"outside the clip", {3, 2}, {3, 2, 8, 6}, {6, 0, 9, 3}, {0, 0, 0, 0}},
-        {"inverted rectangle", {0, 0}, {0, 0, 10, 8}, {5, 5, 2, 2}, {0, 0, 0, 0}},
+        {"inverted rectangle", {0, 0}, {0, 0, 10, 8}, {5, 5, 2, 2}, {2, 2, 5, 5}},
     };
     HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
     for (const Case& c : cases) {

@@ -213,8 +213,12 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (object->hollow) return 1;
     Framebuffer& pixels = *record->target.pixels;
     const POINT origin = record->target.origin;
-    const RECT area = Intersect(RECT{rect->left + origin.x, rect->top + origin.y, rect->right + origin.x,
-                                     rect->bottom + origin.y},
+    // An inverted rectangle fills between its two edges, as the platform's
+    // pattern fill does with negative extents.
+    const RECT area = Intersect(RECT{std::min(rect->left, rect->right) + origin.x,
+                                     std::min(rect->top, rect->bottom) + origin.y,
+                                     std::max(rect->left, rect->right) + origin.x,
+                                     std::max(rect->top, rect->bottom) + origin.y},
                                 DrawableArea(*record));
     if (Empty(area)) return 1;
     const std::uint32_t rgb = ColourRefToRgb(object->colour);

@@ -231,6 +231,8 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, 
     if (!ReadValue(section, key, fileName, &value)) return static_cast<UINT>(defaultValue);
     std::size_t i = 0;
     while (i < value.size() && Blank(value[i])) ++i;
+    // A key with an empty value reads as if it were missing.
+    if (i == value.size()) return static_cast<UINT>(defaultValue);
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
     std::uint32_t number = 0;
