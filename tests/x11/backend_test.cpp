@@ -28,6 +28,7 @@ constexpr w32::EventKind kFocusOut = w32::EventKind::FocusOut;
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -175,6 +176,37 @@ TEST_F(X11Backend, FullScreenPopupCoversTheScreenAndShowsWhatIsPresented) {
         grab = XGrabKeyboard(peer_, DefaultRootWindow(peer_), True, GrabModeAsync, GrabModeAsync, CurrentTime);
     }
     EXPECT_EQ(grab, GrabSuccess);
+}
+
+TEST_F(X11Backend, CursorIsHiddenWhileTheCoreSaysSo) {
+    int eventBase = 0, errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(peer_, &eventBase, &errorBase));
+    // Opaque pixels of the cursor the pointer shows now.
+    auto opaque = [this]() {
+        XSync(peer_, False);
+        XFixesCursorImage* image = XFixesGetCursorImage(peer_);
+        if (!image) return -1;
+        int count = 0;
+        for (int i = 0; i < image->width * image->height; ++i) count += (image->pixels[i] >> 24) != 0;
+        XFree(image);
+        return count;
+    };
+    FullScreenWindow();
+    ASSERT_EQ(Shell("xdotool mousemove 200 200"), 0);
+    EXPECT_GT(opaque(), 0);
+    display_->SetCursorVisible(false);
+    int shown = opaque();
+    for (int i = 0; i < 100 && shown != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown = opaque();
+    }
+    EXPECT_EQ(shown, 0);
+    display_->SetCursorVisible(true);
+    for (int i = 0; i < 100 && shown == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown = opaque();
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST_F(X11Backend, KeysButtonsAndMotionReachTheCore) {
