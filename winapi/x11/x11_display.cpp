@@ -600,7 +600,7 @@ private:
         g_errorCode = 0;
         // Only the structure events: the window is another client's, whose
         // own masks stay as they are.
-        XSelectInput(display_, xid, xid == root_ ? StructureNotifyMask : StructureNotifyMask);
+        XSelectInput(display_, xid, StructureNotifyMask);
         window.gc = XCreateGC(display_, xid, 0, nullptr);
         XSync(display_, False);
         if (g_errorCode != 0) window.gone = true;
@@ -898,13 +898,10 @@ private:
             if (xevent.xdestroywindow.window != window->xid) return;  // a child's, via SubstructureNotify
             MarkGone(*window);
             return;
-        case ConfigureNotify:
-            if (!window->own && xevent.xconfigure.window == window->xid) {
-                // Drawing is clipped by the server; the framebuffer keeps
-                // the size the program set its scene up for.
-            }
-            return;
         default:
+            // ConfigureNotify among others: a foreign window that changes
+            // size keeps the framebuffer the program set its scene up for,
+            // and the server clips what does not fit.
             return;
         }
         if (trace_) {
