@@ -25,7 +25,7 @@ target_link_libraries(tessivane PRIVATE tessivane_shell tessivane_settings tessi
 
 # Windows console programs of the tests, run on Wine by the native
 # build's tests.
-foreach(program wine/host conformance/conformance)
+foreach(program wine/host wine/dialog_driver conformance/conformance)
   get_filename_component(name ${program} NAME)
   if(EXISTS ${PROJECT_SOURCE_DIR}/tests/${program}.cpp)
     add_executable(tessivane_${name} ${PROJECT_SOURCE_DIR}/tests/${program}.cpp)
