@@ -247,11 +247,11 @@ def case_preview_draws_into_host_and_ends_with_it(xvfb):
 
 
 def case_preview_without_window_reports_create_window_failed(xvfb):
-    for argument in ["0", "letters"]:
-        program = Program(xvfb, ["/p", argument])
+    for args in [["/p", "0"], ["/p", "letters"], ["-window-id", "12345"]]:
+        program = Program(xvfb, args)
         try:
             box = find_window(xvfb, "Error")
-            if argument == "0":
+            if args[1] == "0":
                 print("screenshot:", screenshot(xvfb, "message-box"))
             check(program.running(), "the program ended before the box was closed")
             # The box holds the focus: Return presses its OK button.

@@ -153,12 +153,8 @@ public:
         if (options_.mode == X11Mode::Root) {
             target_ = root_;
         } else if (options_.mode == X11Mode::Foreign) {
-            RECT rect;
-            if (!ForeignWindow(options_.windowId, &rect)) {
-                std::fprintf(stderr, "tessivane: no window 0x%lx on the display\n",
-                             static_cast<unsigned long>(options_.windowId));
-                return false;
-            }
+            // Whether it exists is the program's question, as for "/p ID":
+            // its window creation fails when it does not.
             target_ = static_cast<::Window>(options_.windowId);
         } else if (options_.mode == X11Mode::OwnWindow) {
             target_ = CreateHostWindow();

@@ -35,7 +35,8 @@ struct X11Options {
 };
 
 // Opens the display. Null, with a line on standard error, when the display
-// cannot be opened or the Foreign window does not exist.
+// cannot be opened. A Foreign window that does not exist is not checked
+// here: the program's "/p ID" then fails as it does for any bad number.
 std::unique_ptr<Display> CreateX11Display(const X11Options& options);
 
 // The window a preview-style run draws into: the root window (Root), the
