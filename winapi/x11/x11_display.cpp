@@ -800,11 +800,28 @@ private:
         const int boxHeight = font_->ascent + font_->descent + 6;
         const int left = 4, top = 4;
         // The box is only drawn on the window, never into its framebuffer.
+        unsigned long black = BlackPixel(display_, screen_);
+        unsigned long white = WhitePixel(display_, screen_);
+        if (window.ownColormap) {
+            // The window shows the program's palette: its darkest and
+            // brightest entries.
+            int darkest = 0, brightest = 0;
+            for (int i = 0; i < 256; ++i) {
+                const PALETTEENTRY& e = window.installed[i];
+                const int sum = e.peRed + e.peGreen + e.peBlue;
+                const PALETTEENTRY& d = window.installed[darkest];
+                const PALETTEENTRY& b = window.installed[brightest];
+                if (sum < d.peRed + d.peGreen + d.peBlue) darkest = i;
+                if (sum > b.peRed + b.peGreen + b.peBlue) brightest = i;
+            }
+            black = static_cast<unsigned long>(darkest);
+            white = static_cast<unsigned long>(brightest);
+        }
         XSetFont(display_, window.gc, font_->fid);
-        XSetForeground(display_, window.gc, BlackPixel(display_, screen_));
+        XSetForeground(display_, window.gc, black);
         XFillRectangle(display_, window.xid, window.gc, left, top, static_cast<unsigned>(boxWidth),
                        static_cast<unsigned>(boxHeight));
-        XSetForeground(display_, window.gc, WhitePixel(display_, screen_));
+        XSetForeground(display_, window.gc, white);
         XDrawString(display_, window.xid, window.gc, left + 4, top + 3 + font_->ascent, fpsText_, length);
         window.fpsBox = {left, top, left + boxWidth, top + boxHeight};
     }
