@@ -17,6 +17,8 @@ struct Session {
     const char* fileAfter;  // kUnchanged: untouched
 };
 
+void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
+
 Step ExpectChecked(bool checked) {
     return [=](HWND dialog) {
         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_CLEARCHECK, BM_GETCHECK, 0, 0), checked ? BST_CHECKED : BST_UNCHECKED);
