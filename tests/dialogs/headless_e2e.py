@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The whole program's dialogs on the headless display, driven by its
+--input script: clicks at the controls' pixel positions (dialog units
+converted with the headless base units, 6 x 12), keys, the close box.
+
+Usage: headless_e2e.py --program TESSIVANE
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def px(x, y):
+    """A point in dialog units as pixels of the dialog's client area."""
+    return int(x * 6 / 4 + 0.5), int(y * 12 / 8 + 0.5)
+
+
+def click(x, y, poll):
+    cx, cy = px(x, y)
+    return ["move:%d:%d@%d" % (cx, cy, poll), "down@%d" % (poll + 1), "up@%d" % (poll + 2)]
+
+
+def key(name, poll):
+    return ["key:%s@%d" % (name, poll), "keyup:%s@%d" % (name, poll + 1)]
+
+
+CHECK_BOX = (12, 50)     # inside the check box's square
+UP_ARROW = (71.5, 60)    # the upper half of the up-down control
+OK = (144, 13)
+CANCEL = (144, 30)
+FILE = "[Vol1]\nSphereSize=30\nClearCheck=1\nClearTime=20\n"
+
+# Switch, file before, input, file after (None: unchanged / still absent).
+CASES = [
+    ("clicks on the up arrow twice, the check box, then OK", "/c", FILE,
+     click(*UP_ARROW, 5) + click(*UP_ARROW, 10) + click(*CHECK_BOX, 15) + click(*OK, 20),
+     "[Vol1]\nSphereSize=30\nClearCheck=0\nClearTime=22\n"),
+    ("Tab to the check box, space, Enter", "/c", FILE,
+     key("tab", 5) + key("tab", 8) + key("tab", 11) + key("tab", 14) + key("space", 17) + key("return", 20),
+     "[Vol1]\nSphereSize=30\nClearCheck=0\nClearTime=20\n"),
+    ("changes, then Cancel", "/c", FILE, click(*CHECK_BOX, 5) + click(*CANCEL, 10), None),
+    ("changes, then Esc", "/c", FILE, click(*UP_ARROW, 5) + key("esc", 10), None),
+    ("changes, then the close box", "/c", FILE, click(*UP_ARROW, 5) + ["close@10"], None),
+    ("the notice closes with Enter and writes nothing", "/a", None, key("return", 5), None),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    failed = 0
+    for name, switch, before, events, after in CASES:
+        work = tempfile.mkdtemp(prefix="tessivane-headless-dialogs-")
+        try:
+            ini = os.path.join(work, "TESSIVA.INI")
+            if before is not None:
+                with open(ini, "w") as f:
+                    f.write(before)
+            result = subprocess.run(
+                [args.program, "--headless", "640x480", "--config-dir", work, "--input", ",".join(events), switch],
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+            text = open(ini).read() if os.path.exists(ini) else None
+            want = before if after is None else after
+            ok = result.returncode == 0 and text == want
+            print("%s: %s" % ("ok" if ok else "FAILED", name))
+            if not ok:
+                print("  exit code %d, file %r, expected %r\n  %s" % (result.returncode, text, want,
+                                                                    result.stdout.decode(errors="replace")))
+                failed += 1
+        except subprocess.TimeoutExpired:
+            print("FAILED: %s: the dialog did not close" % name)
+            failed += 1
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
