@@ -8,6 +8,7 @@
 //   host dialog SAVER SWITCH  starts "SAVER SWITCH" (/c or /a), finds the
 //                             dialog by its caption, checks its controls,
 //                             closes it and checks that the saver ends with 0.
+//   host icon SAVER           loads the saver's icon at both of its sizes.
 //   host saver DEPTH          checks the running full-screen saver's window,
 //                             the screen's depth (8: a 256-entry palette)
 //                             and the ANSI code page (932).
@@ -261,12 +262,34 @@ int RunSaverCheck(int depth) {
     return Failures == 0 ? 0 : 1;
 }
 
+// ---- the icon ----------------------------------------------------------------
+
+int RunIconCheck(const char* saver) {
+    HMODULE module = LoadLibraryExA(saver, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Check(module != nullptr, "the saver's file opens as a module");
+    if (!module) return 1;
+    const int sizes[] = {32, 16};
+    for (int size : sizes) {
+        HICON icon = static_cast<HICON>(LoadImageA(module, "WindowIcon", IMAGE_ICON, size, size, 0));
+        ICONINFO info;
+        BITMAP colour;
+        bool ok = icon && GetIconInfo(icon, &info) && GetObjectA(info.hbmColor, sizeof colour, &colour) &&
+                  colour.bmWidth == size && colour.bmHeight == size;
+        char what[80];
+        std::snprintf(what, sizeof what, "the icon WindowIcon loads at %d x %d", size, size);
+        Check(ok, what);
+    }
+    FreeLibrary(module);
+    return Failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "dialog") == 0) return RunDialog(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return RunIconCheck(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host saver DEPTH\n");
+    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host icon SAVER | host saver DEPTH\n");
     return 2;
 }

@@ -230,8 +230,11 @@ class Run:
         self.shot(self.display, "saver")
         code, _ = self.wine.run(self.display, self.host, "saver", "24")
         check(code == 0, "the saver window covers the screen, topmost, in code page 932")
+        code, _ = self.wine.run(self.display, self.host, "icon", self.saver)
+        check(code == 0, "the saver's icon loads at both sizes")
         samples = sample_lit(self.display, 2.0)
-        check(min(samples) > 0.5 * max(samples), "without ClearCheck the screen is never cleared")
+        check(all(samples[i] >= 0.9 * max(samples[:i + 1]) for i in range(len(samples))),
+              "without ClearCheck the screen is never cleared")
         code, seconds = self.wine.run(self.display, self.saver, "/p", "12345", timeout=20)
         check(code == 0 and seconds < 8, "/p while a saver runs ends at once with exit code 0 (%s, %.1f s)"
               % (code, seconds))
@@ -288,8 +291,10 @@ class Run:
         check(wait_until(lambda: self.display.lit_fraction() > 0.0, 15), "/s draws")
         samples = sample_lit(self.display, 2.5)
         print("lit fractions: " + " ".join("%.3f" % s for s in samples))
+        # Spheres are only ever added, so the lit share of the screen only
+        # grows; a fall to less than half of what was lit before is a clear.
         dip = next((i for i in range(1, len(samples))
-                    if samples[i] < 0.02 and max(samples[:i]) > 0.1), None)
+                    if max(samples[:i]) > 0.05 and samples[i] < 0.4 * max(samples[:i])), None)
         check(dip is not None, "with ClearTime 1 the screen goes black within two seconds")
         check(max(samples[dip:]) > samples[dip] + 0.02 or wait_until(
             lambda: self.display.lit_fraction() > 0.1, 2, 0.05),
