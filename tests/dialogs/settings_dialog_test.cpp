@@ -202,6 +202,26 @@ TEST_F(DialogTest, UpDownIsAlignedToTheRightOfItsBuddy) {
     EXPECT_EQ(dialogRect.bottom - dialogRect.top, 132);
 }
 
+// Owned by another program's window (the display settings), the dialog
+// stands at its template position from that window's client origin and has
+// it as its owner.
+TEST_F(DialogTest, ADialogOwnedByAnotherProgramsWindowStandsRelativeToIt) {
+    owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(
+        display->AddHostWindow({100, 50, 500, 400}, "\x89\xe6\x96\xca\x82\xcc\xcc\xdf\xdb\xca\xdf\xc3\xa8")));
+    RECT dialogRect = {};
+    HWND parent = nullptr;
+    const INT_PTR result = Run(RESOURCE_PASSWORD_DIALOG, PasDialogProc, {[&](HWND d) {
+            GetWindowRect(d, &dialogRect);
+            parent = GetParent(d);
+        },
+        Click(IDOK)});
+    EXPECT_EQ(result, 1);
+    const RECT templateRect = w32::DialogUnitsToPixels(w32::kDefaultBaseUnits, 49, 42, 141, 41);
+    EXPECT_EQ(dialogRect.left, 100 + templateRect.left);
+    EXPECT_EQ(dialogRect.top, 50 + templateRect.top);
+    EXPECT_EQ(parent, owner);
+}
+
 // The notice: only its OK closes it.
 TEST_F(DialogTest, PasswordNoticeClosesOnlyWithOk) {
     const struct {

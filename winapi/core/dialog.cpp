@@ -352,7 +352,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     if (view != nullptr) view->Created(dialog, dialogTemplate, controls);
 
     HWND firstTabStop = NextTabStop(dialog, dialog, false);
-    if (procedure(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), initParam) != 0) {
+    const INT_PTR focusFirst =
+        procedure != nullptr ? procedure(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), initParam) : TRUE;
+    if (focusFirst != 0) {
         firstTabStop = NextTabStop(dialog, dialog, false);
         if (DialogRecord* r = RecordOf(dialog)) r->lastFocus = firstTabStop;
         FocusControl(firstTabStop);
