@@ -150,9 +150,11 @@ class Wine:
     def kill(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=self.log, stderr=self.log)
 
-    def start(self, display, *args):
+    def start(self, display, *args, capture=True):
+        """Starts a program; its output is read from .stdout when captured,
+        else it goes to the log."""
         return subprocess.Popen(["wine"] + list(args), env=self.environment(display),
-                                stdout=subprocess.PIPE, stderr=self.log, text=True)
+                                stdout=subprocess.PIPE if capture else self.log, stderr=self.log, text=True)
 
     def run(self, display, *args, timeout=60):
         started = time.monotonic()
@@ -215,7 +217,7 @@ class Run:
             display.screenshot(os.path.join(self.args.shots, "%s-%s.png" % (self.args.arch, name)))
 
     def start_saver(self, display):
-        saver = self.wine.start(display, self.saver, "/s")
+        saver = self.wine.start(display, self.saver, "/s", capture=False)
         drawn = wait_until(lambda: display.lit_fraction() > 0.05, 15)
         check(drawn, "/s draws spheres on the screen within seconds")
         return saver
@@ -287,7 +289,7 @@ class Run:
 
     def case_clear(self):
         self.wine.write_settings("[Vol1]\nSphereSize=10\nClearCheck=1\nClearTime=1\n")
-        saver = self.wine.start(self.display, self.saver, "/s")
+        saver = self.wine.start(self.display, self.saver, "/s", capture=False)
         check(wait_until(lambda: self.display.lit_fraction() > 0.0, 15), "/s draws")
         samples = sample_lit(self.display, 2.5)
         print("lit fractions: " + " ".join("%.3f" % s for s in samples))
@@ -308,7 +310,7 @@ class Run:
         self.wine.wait()
         display = Display(8, self.log)
         try:
-            saver = self.wine.start(display, self.saver, "/s")
+            saver = self.wine.start(display, self.saver, "/s", capture=False)
             drawn = wait_until(lambda: display.lit_fraction() > 0.01, 15)
             self.shot(display, "palette")
             check(drawn, "on a 256-colour screen /s draws")
