@@ -25,12 +25,12 @@ target_link_libraries(tessivane PRIVATE tessivane_shell tessivane_settings tessi
 
 # Windows console programs of the tests, run on Wine by the native
 # build's tests.
-foreach(program wine/host wine/dialog_driver conformance/conformance)
+foreach(program wine/host wine/dialog_driver wine/dialog_conformance conformance/conformance)
   get_filename_component(name ${program} NAME)
   if(EXISTS ${PROJECT_SOURCE_DIR}/tests/${program}.cpp)
     add_executable(tessivane_${name} ${PROJECT_SOURCE_DIR}/tests/${program}.cpp)
     set_target_properties(tessivane_${name} PROPERTIES OUTPUT_NAME ${name})
     target_link_options(tessivane_${name} PRIVATE -static -static-libgcc -static-libstdc++)
-    target_link_libraries(tessivane_${name} PRIVATE user32 gdi32 kernel32)
+    target_link_libraries(tessivane_${name} PRIVATE user32 gdi32 comctl32 kernel32)
   endif()
 endforeach()

@@ -185,7 +185,7 @@ TEST_F(Items, TrackbarClampsToItsRange) {
     }
     EXPECT_EQ(SendMessageA(bar, TBM_SETLINESIZE, 0, 3), 1);
     EXPECT_EQ(SendMessageA(bar, TBM_GETLINESIZE, 0, 0), 3);
-    EXPECT_EQ(SendMessageA(bar, TBM_SETPAGESIZE, 0, 7), 20);
+    EXPECT_EQ(SendMessageA(bar, TBM_SETPAGESIZE, 0, 7), 8) << "until set, a fifth of the range";
     EXPECT_TRUE(Notifications.empty()) << "messages of the program are not reported back";
     // Keys move it by a line and a page, within the range, and report each
     // move with WM_HSCROLL and the end of the move.

@@ -5,7 +5,9 @@ prefix read afterwards.
 
     dialog_tests.py --arch i686|x86_64 --bin DIR [--shots DIR]
 
-DIR holds tessivane.scr and dialog_driver.exe of that build. One Wine
+DIR holds tessivane.scr, dialog_driver.exe and dialog_conformance.exe of
+that build (the last checks the dialog functions and controls against the
+same table as on our layer). One Wine
 prefix (Japanese locale, so the ANSI code page is 932) serves all cases."""
 
 import argparse
@@ -112,6 +114,10 @@ def main():
                 print("FAILED: the file is %r, expected %r" % (now, want))
             if not ok:
                 failed.append(name)
+        print("== the dialog functions and controls as the settings dialog uses them", flush=True)
+        code, _ = wine.run(display, os.path.join(args.bin, "dialog_conformance.exe"), timeout=60)
+        if code != 0:
+            failed.append("dialog conformance")
         if args.shots:
             os.makedirs(args.shots, exist_ok=True)
             wine.write_settings(FILE)
@@ -127,7 +133,7 @@ def main():
             print("log kept in " + root)
         else:
             shutil.rmtree(root, ignore_errors=True)
-    print("%d passed, %d failed" % (len(SESSIONS) - len(failed), len(failed)))
+    print("%d passed, %d failed" % (len(SESSIONS) + 1 - len(failed), len(failed)))
     for name in failed:
         print("failed: " + name)
     return 1 if failed else 0

@@ -29,7 +29,8 @@ struct ControlState {
     int maximum = 100;
     int position = 0;
     int lineSize = 1;
-    int pageSize = 20;
+    int pageSize = 20;     // a fifth of the range until TBM_SETPAGESIZE
+    bool pageSizeSet = false;
     int ticFrequency = 1;
     bool dragging = false;
     HWND buddy = nullptr;
@@ -433,6 +434,7 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             s.minimum = static_cast<SHORT>(LOWORD(lParam));
             s.maximum = static_cast<SHORT>(HIWORD(lParam));
             if (s.maximum < s.minimum) s.maximum = s.minimum;
+            if (!s.pageSizeSet) s.pageSize = std::max((s.maximum - s.minimum) / 5, 1);
             s.position = Clamp(s.position, s.minimum, s.maximum);
             NotifyDialogView(window, ViewChange::Range);
             return 0;
@@ -451,6 +453,7 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case TBM_SETPAGESIZE: {
             const int old = s.pageSize;
             s.pageSize = static_cast<int>(static_cast<LONG>(lParam));
+            s.pageSizeSet = true;
             NotifyDialogView(window, ViewChange::Range);
             return old;
         }
