@@ -133,6 +133,13 @@ const Session kSessions[] = {
     {"Esc writes nothing", kFile, {Click(IDC_CLEARCHECK), Key(VK_ESCAPE)}, kUnchanged},
     {"the close box writes nothing", kFile, {ClickUpArrow(IDC_CLEARSPIN), CloseBox()}, kUnchanged},
     {"Enter on the focused Cancel button cancels", kFile, {Key(VK_TAB), Key(VK_TAB), Key(VK_RETURN)}, kUnchanged},
+    {"arrow keys go between the buttons of a group", kFile,
+     {Key(VK_TAB), Key(VK_DOWN), ExpectFocus(IDCANCEL), Key(VK_UP), ExpectFocus(IDOK), Key(VK_UP), ExpectFocus(IDCANCEL),
+      Key(VK_RETURN)},
+     kUnchanged},
+    {"a letter on a button is a mnemonic without Alt", kFile,
+     {Key(VK_TAB), Type("c"), ExpectFocus(IDC_CLEARCHECK), Key(VK_SPACE), Key(VK_RETURN)},
+     "[Vol1]\nSphereSize=30\nClearCheck=0\nClearTime=20\n"},
     {"Cancel without a file creates none", nullptr, {Click(IDCANCEL)}, kUnchanged},
 };
 
