@@ -8,6 +8,10 @@
 //   host dialog SAVER SWITCH  starts "SAVER SWITCH" (/c or /a), finds the
 //                             dialog by its caption, checks its controls,
 //                             closes it and checks that the saver ends with 0.
+//   host message SAVER TEXT ARGS...
+//                             starts "SAVER ARGS...", finds its message box,
+//                             checks its text, presses OK and checks that the
+//                             saver ends with 0.
 //   host icon SAVER           loads the saver's icon at both of its sizes.
 //   host saver DEPTH          checks the running full-screen saver's window,
 //                             the screen's depth (8: a 256-entry palette)
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -262,6 +267,55 @@ int RunSaverCheck(int depth) {
     return Failures == 0 ? 0 : 1;
 }
 
+// ---- message boxes ---------------------------------------------------------
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM lParam) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (processId == search->processId && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int RunMessageCheck(const char* saver, const char* text, int argc, char** argv) {
+    std::string arguments;
+    for (int i = 0; i < argc; ++i) arguments += std::string(i ? " " : "") + argv[i];
+    PROCESS_INFORMATION process;
+    bool started = StartSaver(saver, arguments.c_str(), &process);
+    Check(started, "saver started");
+    if (!started) return 1;
+    BoxSearch search = {process.dwProcessId, nullptr};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !search.found;) {
+        PumpFor(100);
+        EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
+    }
+    char what[160];
+    std::snprintf(what, sizeof what, "\"%s\" shows a message box", arguments.c_str());
+    Check(search.found != nullptr, what);
+    if (search.found) {
+        char shown[128] = "";
+        GetDlgItemTextA(search.found, 0xFFFF, shown, sizeof shown);
+        std::snprintf(what, sizeof what, "its text is \"%s\" (found \"%s\")", text, shown);
+        Check(std::strcmp(shown, text) == 0, what);
+        PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    }
+    long code = WaitForExit(process, 5000);
+    std::printf("exit code: %ld\n", code);
+    Check(code == 0, "the saver ends with exit code 0 once the box is closed");
+    EndSaver(process);
+    return Failures == 0 ? 0 : 1;
+}
+
 // ---- the icon ----------------------------------------------------------------
 
 int RunIconCheck(const char* saver) {
@@ -288,8 +342,9 @@ int RunIconCheck(const char* saver) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "dialog") == 0) return RunDialog(argv[2], argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "message") == 0) return RunMessageCheck(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return RunIconCheck(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host icon SAVER | host saver DEPTH\n");
+    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host message SAVER TEXT ARGS... | host icon SAVER | host saver DEPTH\n");
     return 2;
 }

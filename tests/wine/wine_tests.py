@@ -287,6 +287,13 @@ class Run:
             code, _ = self.wine.run(self.display, self.host, "dialog", self.saver, switch, timeout=60)
             check(code == 0, what)
 
+    def case_failures(self):
+        # A preview without a window to draw in cannot create its own.
+        for arguments in [["/p", "0"], ["/p", "abc"], ["/p"]]:
+            code, _ = self.wine.run(self.display, self.host, "message", self.saver, "CreateWindow failed",
+                                    *arguments, timeout=60)
+            check(code == 0, "%s: \"CreateWindow failed\", then exit code 0" % " ".join(arguments))
+
     def case_clear(self):
         self.wine.write_settings("[Vol1]\nSphereSize=10\nClearCheck=1\nClearTime=1\n")
         saver = self.wine.start(self.display, self.saver, "/s", capture=False)
@@ -342,7 +349,7 @@ def sample_lit(display, seconds):
     return samples
 
 
-CASES = ["saver", "input", "preview", "dialogs", "clear", "palette"]
+CASES = ["saver", "input", "preview", "dialogs", "failures", "clear", "palette"]
 
 
 def main():
