@@ -18,22 +18,36 @@ BYTE RampLevel(std::int32_t component, std::int32_t k) {
 
 }  // namespace
 
+namespace {
+
+// One component of the ramp: level[k * 4] = (component x k) div 255 for
+// k = 0 to 255. Components of the colour cycle lie in 0 to 255, where the
+// products fit 32 bits and the loop runs as vector code; others take the
+// wide products.
+void RampComponent(BYTE* level, std::int32_t component) {
+    if (component >= 0 && component <= 0xFFFF) {
+        const std::uint32_t c = static_cast<std::uint32_t>(component);
+        for (std::uint32_t k = 0; k < 256; ++k) level[k * 4] = static_cast<BYTE>((c * k) / 255u);
+        return;
+    }
+    for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = RampLevel(component, k);
+}
+
+}  // namespace
+
 void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
     RendererState& s = Renderer;
     if (s.PaletteDevice) {
-        for (std::int32_t k = 0; k < 256; ++k) {
-            s.ColourRamp[k][0] = RampLevel(red, k);
-            s.ColourRamp[k][1] = RampLevel(green, k);
-            s.ColourRamp[k][2] = RampLevel(blue, k);
-        }
+        BYTE* ramp = &s.ColourRamp[0][0];
+        RampComponent(ramp + 0, red);
+        RampComponent(ramp + 1, green);
+        RampComponent(ramp + 2, blue);
     } else {
         BYTE* table = s.ShadeImage + 40;
-        for (std::int32_t k = 0; k < 256; ++k) {
-            table[k * 4 + 0] = RampLevel(blue, k);
-            table[k * 4 + 1] = RampLevel(green, k);
-            table[k * 4 + 2] = RampLevel(red, k);
-            table[k * 4 + 3] = 0;
-        }
+        RampComponent(table + 0, blue);
+        RampComponent(table + 1, green);
+        RampComponent(table + 2, red);
+        for (std::int32_t k = 0; k < 256; ++k) table[k * 4 + 3] = 0;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "render/dither.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "render/renderer.h"
 
@@ -110,46 +112,77 @@ const BYTE CubeToHalftone[216] = {
 
 namespace {
 
-// Per frame: the halftone index of every shade at every threshold,
-// IndexAt[s][t], built from the current ramp, so that a pixel costs one
-// look-up instead of three level decisions. For one shade the index is a
-// step function of the threshold: every component whose remainder stands
-// above the threshold rises one level, so it changes only where the
-// threshold reaches one of the three remainders.
+// The halftone index of each shade at each threshold, IndexAt[s][t], for
+// the shades the current frame has met: a frame's first pixel of a shade
+// builds that shade's row from the current ramp, which the frame's serial
+// number in RowFrame records. For one shade the index is a step function of
+// the threshold: every component whose remainder stands above the
+// threshold rises one level, so the row is at most four runs.
 constexpr int kThresholds = 51;
 constexpr int kRowBytes = 64;
-BYTE IndexAt[256][kRowBytes];
 
-void BuildIndexTable(const BYTE (*ramp)[4]) {
-    for (int s = 0; s < 256; ++s) {
-        const BYTE* colour = ramp[s];
-        const int base = LevelTable[colour[0]] + GreenStride[LevelTable[colour[1]]] + BlueStride[LevelTable[colour[2]]];
-        // The components by remainder, highest first, each with its step
-        // in the cube (one for red, six for green, 36 for blue).
-        int excess[3] = {ExcessTable[colour[0]], ExcessTable[colour[1]], ExcessTable[colour[2]]};
-        int step[3] = {1, 6, 36};
-        for (int a = 0; a < 2; ++a) {
-            for (int b = a + 1; b < 3; ++b) {
-                if (excess[b] > excess[a]) {
-                    const int e = excess[a], k = step[a];
-                    excess[a] = excess[b];
-                    step[a] = step[b];
-                    excess[b] = e;
-                    step[b] = k;
-                }
+struct IndexTable {
+    BYTE at[256][kRowBytes];
+    std::uint32_t frame[256];
+    std::uint32_t serial;
+};
+IndexTable Table = {};
+
+void BuildRow(IndexTable* __restrict table, const BYTE* __restrict ramp, std::uint32_t shade) {
+    const BYTE* colour = ramp + 4 * shade;
+    const int base = LevelTable[colour[0]] + GreenStride[LevelTable[colour[1]]] + BlueStride[LevelTable[colour[2]]];
+    // The components by remainder, highest first, each with its step in
+    // the cube (one for red, six for green, 36 for blue).
+    int excess[3] = {ExcessTable[colour[0]], ExcessTable[colour[1]], ExcessTable[colour[2]]};
+    int step[3] = {1, 6, 36};
+    for (int a = 0; a < 2; ++a) {
+        for (int b = a + 1; b < 3; ++b) {
+            if (excess[b] > excess[a]) {
+                std::swap(excess[a], excess[b]);
+                std::swap(step[a], step[b]);
             }
         }
-        // Only a component with a remainder above 0 ever rises (a value at
-        // level 5 is 255, whose remainder is 0), so only those steps are
-        // taken and the cube index stays within the cube.
-        const BYTE none = CubeToHalftone[base];
-        const BYTE one = excess[0] > 0 ? CubeToHalftone[base + step[0]] : none;
-        const BYTE two = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : one;
-        const BYTE all = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : two;
-        BYTE* row = IndexAt[s];
-        for (int t = 0; t < kThresholds; ++t) {
-            row[t] = t < excess[2] ? all : t < excess[1] ? two : t < excess[0] ? one : none;
+    }
+    // Only a component with a remainder above 0 ever rises (a value at
+    // level 5 is 255, whose remainder is 0), so only those steps are taken
+    // and the cube index stays within the cube.
+    const BYTE none = CubeToHalftone[base];
+    const BYTE one = excess[0] > 0 ? CubeToHalftone[base + step[0]] : none;
+    const BYTE two = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : one;
+    const BYTE all = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : two;
+    BYTE* row = table->at[shade];
+    std::memset(row, all, excess[2]);
+    std::memset(row + excess[2], two, excess[1] - excess[2]);
+    std::memset(row + excess[1], one, excess[0] - excess[1]);
+    std::memset(row + excess[0], none, kThresholds - excess[0]);
+    table->frame[shade] = table->serial;
+}
+
+// One stored row; phase[k] is the threshold of the columns c with c mod 8 = k.
+// Runs of eight background pixels of a flat background colour are written
+// whole.
+void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
+               const BYTE* __restrict phase, IndexTable* __restrict table, const BYTE* __restrict ramp,
+               bool flatBackground, std::uint64_t backgroundRun) {
+    const std::uint32_t serial = table->serial;
+    std::int32_t c = 0;
+    for (; c + 8 <= width; c += 8) {
+        std::uint64_t run;
+        std::memcpy(&run, shades + c, sizeof run);
+        if (run == 0 && flatBackground) {
+            std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
+            continue;
         }
+        for (int k = 0; k < 8; ++k) {
+            const std::uint32_t shade = shades[c + k];
+            if (table->frame[shade] != serial) BuildRow(table, ramp, shade);
+            out[c + k] = table->at[shade][phase[k]];
+        }
+    }
+    for (; c < width; ++c) {
+        const std::uint32_t shade = shades[c];
+        if (table->frame[shade] != serial) BuildRow(table, ramp, shade);
+        out[c] = table->at[shade][phase[c & 7]];
     }
 }
 
@@ -161,7 +194,20 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     DibSurface* target = s.DitherImage;
     const std::int32_t width = DibWidth(source);
     const std::int32_t height = DibHeight(source);
-    BuildIndexTable(s.ColourRamp);
+    const BYTE* ramp = &s.ColourRamp[0][0];
+    IndexTable* table = &Table;
+    if (++table->serial == 0) {
+        // After 2^32 frames: forget every shade rather than trust a stale one.
+        for (std::uint32_t& frame : table->frame) frame = 0;
+        table->serial = 1;
+    }
+    // Shade 0, the sprite's background, is most of every frame. When its
+    // colour sits exactly on cube levels (black always does), its index is
+    // the same at every threshold.
+    BuildRow(table, ramp, 0);
+    const BYTE background = table->at[0][0];
+    const bool flatBackground = table->at[0][kThresholds - 1] == background;
+    const std::uint64_t backgroundRun = 0x0101010101010101ull * background;
     // Phases are taken modulo 8 by masking the two's-complement sum, which
     // is the floor remainder also left of the window. The sums wrap in
     // unsigned arithmetic, where the low three bits are still right.
@@ -172,13 +218,8 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
         BYTE* out = PixelAddress(target, 0, row);
         const std::uint32_t j = (rowBase + static_cast<std::uint32_t>(row)) & 7u;
         // The thresholds of this row's eight column phases.
-        const BYTE* column = &IndexAt[0][0];
         BYTE phase[8];
         for (std::uint32_t k = 0; k < 8; ++k) phase[k] = ThresholdMatrix[(columnBase + k) & 7u][j];
-        std::int32_t c = 0;
-        for (; c + 8 <= width; c += 8) {
-            for (int k = 0; k < 8; ++k) out[c + k] = column[shades[c + k] * kRowBytes + phase[k]];
-        }
-        for (; c < width; ++c) out[c] = column[shades[c] * kRowBytes + phase[c & 7]];
+        DitherRow(shades, out, width, phase, table, ramp, flatBackground, backgroundRun);
     }
 }

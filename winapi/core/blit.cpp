@@ -64,20 +64,56 @@ void CombineRow(Pixel* out, const unsigned char* row, std::int64_t shift, const 
     case 0xCC:
         for (LONG x = from; x < to; ++x) out[x] = static_cast<Pixel>(table[source[x]]);
         break;
-    case 0x88:
-        for (LONG x = from; x < to; ++x) out[x] = static_cast<Pixel>(out[x] & table[source[x]]);
-        break;
-    case 0xEE:
-        for (LONG x = from; x < to; ++x) out[x] = static_cast<Pixel>(out[x] | table[source[x]]);
-        break;
     default:
         for (LONG x = from; x < to; ++x) Combine(&out[x], table[source[x]], code, pattern, mask);
         break;
     }
 }
 
-std::uint32_t QuadRgb(const RGBQUAD& q) {
-    return (std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+// The two operations of a sprite blit, SRCAND and SRCPAINT, over one row:
+// out[x] = out[x] op table[source[x]]. A source index whose colour leaves
+// the screen as it is (white under AND, black under OR) is the neutral
+// one; runs of eight neutral source bytes, the sprite's background, are
+// passed over whole. Skipping them is exact because framebuffer pixels
+// hold no bits outside the colour mask.
+enum class SpriteOp { And, Or };
+
+template <SpriteOp Op, typename Pixel, typename Entry>
+void SpriteRow(Pixel* __restrict out, const unsigned char* __restrict source, LONG count,
+               const Entry* __restrict table, bool hasNeutral, std::uint64_t neutralRun) {
+    LONG x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t run;
+        std::memcpy(&run, source + x, sizeof run);
+        if (hasNeutral && run == neutralRun) continue;
+        for (int k = 0; k < 8; ++k) {
+            const Pixel value = static_cast<Pixel>(table[source[x + k]]);
+            out[x + k] = Op == SpriteOp::And ? static_cast<Pixel>(out[x + k] & value)
+                                             : static_cast<Pixel>(out[x + k] | value);
+        }
+    }
+    for (; x < count; ++x) {
+        const Pixel value = static_cast<Pixel>(table[source[x]]);
+        out[x] = Op == SpriteOp::And ? static_cast<Pixel>(out[x] & value) : static_cast<Pixel>(out[x] | value);
+    }
+}
+
+// A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB. On
+// a little-endian machine that is each entry read as one word without its
+// top byte, a loop the compiler turns into vector code.
+void QuadsToRgb(const unsigned char* quads, int count, std::uint32_t* rgb) {
+    const std::uint32_t probe = 1;
+    unsigned char low;
+    std::memcpy(&low, &probe, 1);
+    if (low == 1) {
+        std::memcpy(rgb, quads, std::size_t(count) * 4);
+        for (int i = 0; i < count; ++i) rgb[i] &= 0x00FFFFFFu;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* q = quads + 4 * i;
+        rgb[i] = (std::uint32_t(q[2]) << 16) | (std::uint32_t(q[1]) << 8) | q[0];
+    }
 }
 
 }  // namespace
@@ -108,15 +144,14 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
 
     // The colour table, as values of the framebuffer: palette indices on a
     // palette display, 0x00RRGGBB otherwise.
-    std::uint32_t table[256] = {};
+    std::uint32_t table[256];
     int colours = 0;
     if (depth <= 8) {
         colours = 1 << depth;
         if (header.biClrUsed != 0 && header.biClrUsed < DWORD(colours)) colours = int(header.biClrUsed);
         const auto* tableBytes = reinterpret_cast<const unsigned char*>(info) + header.biSize;
         if (usage == DIB_RGB_COLORS) {
-            const auto* quads = reinterpret_cast<const RGBQUAD*>(tableBytes);
-            for (int i = 0; i < colours; ++i) table[i] = QuadRgb(quads[i]);
+            QuadsToRgb(tableBytes, colours, table);
         } else {
             const GdiObject& logical = DcPalette(*record);
             WORD slot;
@@ -155,6 +190,46 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     std::uint8_t* indexRow = nullptr;
     std::uint32_t* rgbRow = nullptr;
 
+    // Unstretched 8-bit rows, what the program draws every frame: the
+    // columns are clipped once, and the sprite's two operations run through
+    // their own row loops.
+    const bool unstretched = depth == 8 && srcWidth == destWidth && !flipX;
+    const std::int64_t shift = xSrc - std::int64_t(left);
+    const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
+    const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
+    const bool sprite = unstretched && (code == 0x88 || code == 0xEE);
+    bool hasNeutral = false;
+    std::uint64_t neutralRun = 0;
+    std::uint8_t indexTable[256];
+    if (sprite) {
+        const std::uint32_t neutral = code == 0x88 ? mask : 0;
+        for (int i = 0; i < 256 && !hasNeutral; ++i) {
+            const int candidate = code == 0x88 ? 255 - i : i;  // white sits high, black low
+            if ((table[candidate] & mask) == neutral) {
+                hasNeutral = true;
+                neutralRun = 0x0101010101010101ull * std::uint64_t(candidate);
+            }
+        }
+        if (indexed) {
+            for (int i = 0; i < 256; ++i) indexTable[i] = static_cast<std::uint8_t>(table[i]);
+        }
+    }
+
+    if (sprite && from < to) {
+        // A sprite lands on screen rows that the last frames may not have
+        // touched: ask for all of its lines at once instead of waiting for
+        // each row's in turn.
+        const std::size_t pixelBytes = indexed ? 1 : 4;
+        for (LONG fy = area.top; fy < area.bottom; ++fy) {
+            const char* line = indexed ? reinterpret_cast<const char*>(&pixels.index[std::size_t(fy) * pixels.width])
+                                       : reinterpret_cast<const char*>(&pixels.rgb[std::size_t(fy) * pixels.width]);
+            for (std::size_t at = std::size_t(from) * pixelBytes; at < std::size_t(to) * pixelBytes; at += 64) {
+                __builtin_prefetch(line + at, 1);
+            }
+            __builtin_prefetch(line + std::size_t(to) * pixelBytes - 1, 1);
+        }
+    }
+
     for (LONG fy = area.top; fy < area.bottom; ++fy) {
         // Nearest source row within the source rectangle, counted from its top.
         std::int64_t sy = (std::int64_t(fy - top) * srcHeight) / destHeight;
@@ -165,11 +240,20 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         const unsigned char* row = base + stored * stride;
         if (indexed) indexRow = &pixels.index[std::size_t(fy) * pixels.width];
         else rgbRow = &pixels.rgb[std::size_t(fy) * pixels.width];
-        if (depth == 8 && srcWidth == destWidth && !flipX) {
-            // Unstretched 8-bit rows, what the program draws every frame.
-            const std::int64_t shift = xSrc - std::int64_t(left);
-            const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
-            const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
+        if (sprite) {
+            if (to <= from) continue;
+            const unsigned char* source = row + (from + shift);
+            const LONG count = to - from;
+            if (indexed) {
+                if (code == 0x88) SpriteRow<SpriteOp::And>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
+                else SpriteRow<SpriteOp::Or>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
+            } else {
+                if (code == 0x88) SpriteRow<SpriteOp::And>(rgbRow + from, source, count, table, hasNeutral, neutralRun);
+                else SpriteRow<SpriteOp::Or>(rgbRow + from, source, count, table, hasNeutral, neutralRun);
+            }
+            continue;
+        }
+        if (unstretched) {
             if (indexed) CombineRow(indexRow, row, shift, table, from, to, code, pattern, mask);
             else CombineRow(rgbRow, row, shift, table, from, to, code, pattern, mask);
             continue;

@@ -3,15 +3,25 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 namespace w32 {
 
 namespace {
 
+// Records are pooled: a released record's slot is taken by the next DC, so
+// that the GetDC/ReleaseDC pair of every frame allocates nothing once the
+// pool holds as many records as are ever live at once. A record never
+// moves while it is live. Handles keep counting up, so a released handle
+// never names a later DC.
+struct DcSlot {
+    std::uintptr_t key = 0;  // 0: free
+    DeviceContext record;
+};
+
 struct DcTable {
-    std::map<std::uintptr_t, std::unique_ptr<DeviceContext>> records;
+    std::vector<std::unique_ptr<DcSlot>> slots;
     std::uintptr_t next = 0;
 };
 
@@ -24,25 +34,44 @@ DcTable& Table() {
 // that a handle of one kind is never taken for the other.
 constexpr std::uintptr_t kDcBase = 0xDC0000;
 
+DcSlot* FindSlot(std::uintptr_t key) {
+    if (key == 0) return nullptr;
+    for (auto& slot : Table().slots) {
+        if (slot->key == key) return slot.get();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 HDC NewDeviceContext(HWND window, const DrawTarget& target) {
     DcTable& table = Table();
-    const std::uintptr_t key = kDcBase + 4 * (++table.next);
-    auto record = std::make_unique<DeviceContext>();
-    record->window = window;
-    record->target = target;
-    table.records.emplace(key, std::move(record));
-    return reinterpret_cast<HDC>(key);
+    DcSlot* vacant = nullptr;
+    for (auto& slot : table.slots) {
+        if (slot->key == 0) {
+            vacant = slot.get();
+            break;
+        }
+    }
+    if (vacant == nullptr) {
+        table.slots.push_back(std::make_unique<DcSlot>());
+        vacant = table.slots.back().get();
+    }
+    vacant->key = kDcBase + 4 * (++table.next);
+    vacant->record = DeviceContext{};
+    vacant->record.window = window;
+    vacant->record.target = target;
+    return reinterpret_cast<HDC>(vacant->key);
 }
 
 DeviceContext* LookUpDeviceContext(HDC dc) {
-    DcTable& table = Table();
-    auto found = table.records.find(reinterpret_cast<std::uintptr_t>(dc));
-    return found == table.records.end() ? nullptr : found->second.get();
+    DcSlot* slot = FindSlot(reinterpret_cast<std::uintptr_t>(dc));
+    return slot == nullptr ? nullptr : &slot->record;
 }
 
-void DeleteDeviceContext(HDC dc) { Table().records.erase(reinterpret_cast<std::uintptr_t>(dc)); }
+void DeleteDeviceContext(HDC dc) {
+    if (DcSlot* slot = FindSlot(reinterpret_cast<std::uintptr_t>(dc))) slot->key = 0;
+}
 
 void MarkDirty(DeviceContext& dc, const RECT& area) {
     if (area.right <= area.left || area.bottom <= area.top) return;
