@@ -91,7 +91,7 @@ class Dialog:
             geometry[key] = int(value)
         self.x, self.y = geometry["X"], geometry["Y"]
         self.width, self.height = geometry["WIDTH"], geometry["HEIGHT"]
-        time.sleep(0.3)  # let the window draw
+        time.sleep(0.8)  # let the window map, draw and take the focus
 
     def find(self, caption):
         deadline = time.time() + 15

@@ -412,8 +412,19 @@ private:
 
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
         auto* view = static_cast<GtkDialogView*>(data);
-        PostMessageA(view->dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendMessageA(view->dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
         return TRUE;  // the dialog procedure decides
+    }
+
+    // A key for the dialog manager, handled now, so that it takes effect
+    // before the toolkit's next event (the focus it may move).
+    void DialogKey(UINT message, WPARAM wParam, LPARAM lParam) {
+        MSG msg = {};
+        msg.hwnd = KeyTarget();
+        msg.message = message;
+        msg.wParam = wParam;
+        msg.lParam = lParam;
+        DialogMessage(dialog_, &msg);
     }
 
     static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -422,10 +433,10 @@ private:
             case GDK_KEY_Return:
             case GDK_KEY_KP_Enter:
             case GDK_KEY_ISO_Enter:
-                PostMessageA(view->KeyTarget(), WM_KEYDOWN, VK_RETURN, 1);
+                view->DialogKey(WM_KEYDOWN, VK_RETURN, 1);
                 return TRUE;
             case GDK_KEY_Escape:
-                PostMessageA(view->KeyTarget(), WM_KEYDOWN, VK_ESCAPE, 1);
+                view->DialogKey(WM_KEYDOWN, VK_ESCAPE, 1);
                 return TRUE;
             default:
                 break;
@@ -433,7 +444,7 @@ private:
         // Alt and a letter or digit: the dialog manager's mnemonics.
         const guint32 character = gdk_keyval_to_unicode(gdk_keyval_to_lower(event->keyval));
         if ((event->state & GDK_MOD1_MASK) && character < 0x80 && g_ascii_isalnum(static_cast<gchar>(character))) {
-            PostMessageA(view->KeyTarget(), WM_SYSCHAR, character, static_cast<LPARAM>(1u << 29));
+            view->DialogKey(WM_SYSCHAR, character, static_cast<LPARAM>(1u << 29));
             return TRUE;
         }
         return FALSE;
