@@ -209,7 +209,6 @@ class Run:
         self.conformance = os.path.join(args.bin, "conformance.exe")
         self.wine = Wine(args.arch, root, log)
         self.display = Display(24, log)
-        self.wine.boot(self.display)
 
     def shot(self, display, name):
         if self.args.shots:
@@ -361,26 +360,33 @@ def main():
     args = parser.parse_args()
     cases = args.cases or CASES
     root = tempfile.mkdtemp(prefix="tessivane-wine-")
+    log_path = os.path.join(root, "wine.log")
     failed = []
     run = None
-    with open(os.path.join(root, "wine.log"), "w") as log:
-        try:
-            run = Run(args, root, log)
-            for case in cases:
-                print("== " + case, flush=True)
-                try:
-                    getattr(run, "case_" + case)()
-                except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
-                    print("case %s failed: %s" % (case, error), flush=True)
-                    failed.append(case)
-                    run.wine.kill()
-        finally:
-            if run:
-                run.close()
-    if failed:
-        with open(os.path.join(root, "wine.log"), errors="replace") as f:
-            sys.stdout.write(f.read()[-4000:])
-    shutil.rmtree(root, ignore_errors=True)
+    try:
+        with open(log_path, "w") as log:
+            try:
+                run = Run(args, root, log)
+                run.wine.boot(run.display)
+                for case in cases:
+                    print("== " + case, flush=True)
+                    try:
+                        getattr(run, "case_" + case)()
+                    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
+                        print("case %s failed: %s" % (case, error), flush=True)
+                        failed.append(case)
+                        run.wine.kill()
+            except Exception as error:
+                print("setting up failed: %r" % error, flush=True)
+                failed = list(cases)
+            finally:
+                if run:
+                    run.close()
+        if failed:
+            with open(log_path, errors="replace") as f:
+                sys.stdout.write(f.read()[-4000:])
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
     print("%d passed, %d failed" % (len(cases) - len(failed), len(failed)))
     return 1 if failed else 0
 
