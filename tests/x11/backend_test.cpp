@@ -398,6 +398,27 @@ TEST_F(X11Backend, AnotherInstanceFindsTheSaverWindowByClassAndTitle) {
     EXPECT_FALSE(other->ForeignWindowText(12345, &title, &className));
 }
 
+TEST_F(X11Backend, TitlesOfOtherProgramsReachTheProgramInCodePage932) {
+    // A window of a UTF-8 client, titled as the display settings window is.
+    const Window host = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 50, 40, 0, 0, 0);
+    const char utf8[] = "\xe7\x94\xbb\xe9\x9d\xa2\xe3\x81\xae\xef\xbe\x8c\xef\xbe\x9f\xef\xbe\x9b"
+                        "\xef\xbe\x8a\xef\xbe\x9f\xef\xbe\x83\xef\xbd\xa8";
+    XChangeProperty(peer_, host, XInternAtom(peer_, "_NET_WM_NAME", False), XInternAtom(peer_, "UTF8_STRING", False),
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8), sizeof utf8 - 1);
+    XStoreName(peer_, host, "plain");
+    XSync(peer_, False);
+    std::string title;
+    ASSERT_TRUE(display_->ForeignWindowText(host, &title, nullptr));
+    EXPECT_EQ(title, "\x89\xe6\x96\xca\x82\xcc\xcc\xdf\xdb\xca\xdf\xc3\xa8");
+    // Without the UTF-8 title the ICCCM one is read.
+    XDeleteProperty(peer_, host, XInternAtom(peer_, "_NET_WM_NAME", False));
+    XSync(peer_, False);
+    ASSERT_TRUE(display_->ForeignWindowText(host, &title, nullptr));
+    EXPECT_EQ(title, "plain");
+    XDestroyWindow(peer_, host);
+    XSync(peer_, False);
+}
+
 TEST_F(X11Backend, UncoveredAreaIsReportedAsExposedNotRepainted) {
     const w32::NativeId id = FullScreenWindow();
     w32::Framebuffer* pixels = display_->Pixels(id, nullptr);

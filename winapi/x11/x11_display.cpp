@@ -37,6 +37,7 @@
 #include <map>
 #include <string>
 
+#include "winapi/core/dialog_template.h"
 #include "winapi/w32user.h"
 #include "winapi/x11/x11_internal.h"
 
@@ -127,6 +128,8 @@ public:
         deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
         classAtom_ = XInternAtom(display_, "_TESSIVANE_WINDOW_CLASS", False);
+        netWmNameAtom_ = XInternAtom(display_, "_NET_WM_NAME", False);
+        utf8StringAtom_ = XInternAtom(display_, "UTF8_STRING", False);
         startMicroseconds_ = MonotonicMicroseconds();
         trace_ = std::getenv("TESSIVANE_X11_TRACE") != nullptr;
         // A held key repeats as presses alone, as Windows repeats
@@ -454,10 +457,22 @@ public:
         const ::Window xid = static_cast<::Window>(id);
         XSync(display_, False);
         g_errorCode = 0;
-        char* name = nullptr;
-        const Status fetched = XFetchName(display_, xid, &name);
-        std::string fetchedName = fetched && name ? name : "";
-        if (name) XFree(name);
+        // Titles reach the program in its code page, 932: the UTF-8 title of
+        // today's window managers first, else the ICCCM one.
+        std::string fetchedName = ReadStringProperty(xid, netWmNameAtom_, utf8StringAtom_);
+        if (fetchedName.empty()) {
+            XTextProperty property = {nullptr, 0, 0, 0};
+            if (XGetWMName(display_, xid, &property) && property.value) {
+                char** list = nullptr;
+                int count = 0;
+                if (Xutf8TextPropertyToTextList(display_, &property, &list, &count) >= Success && list) {
+                    if (count > 0 && list[0]) fetchedName = list[0];
+                    XFreeStringList(list);
+                }
+                XFree(property.value);
+            }
+        }
+        fetchedName = Utf8ToCp932(fetchedName);
         std::string fetchedClass = ReadStringProperty(xid, classAtom_);
         if (fetchedClass.empty()) {
             XClassHint hint = {nullptr, nullptr};
@@ -477,7 +492,11 @@ public:
     void SetNativeText(NativeId id, const char* title) override {
         NativeWindow* window = Find(id);
         if (!window || !window->own || g_connectionLost) return;
-        XStoreName(display_, window->xid, title ? title : "");
+        // The program's titles are code page 932 bytes; X wants UTF-8.
+        const std::string utf8 = Cp932ToUtf8(title ? title : "");
+        Xutf8SetWMProperties(display_, window->xid, utf8.c_str(), nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+        XChangeProperty(display_, window->xid, netWmNameAtom_, utf8StringAtom_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
         XFlush(display_);
     }
 
@@ -501,16 +520,16 @@ public:
     }
 
 private:
-    std::string ReadStringProperty(::Window xid, Atom property) {
+    std::string ReadStringProperty(::Window xid, Atom property, Atom wanted = XA_STRING) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::string text;
-        if (XGetWindowProperty(display_, xid, property, 0, 1024, False, XA_STRING, &type, &format, &count, &after,
+        if (XGetWindowProperty(display_, xid, property, 0, 1024, False, wanted, &type, &format, &count, &after,
                                &data) == Success &&
             data != nullptr) {
-            if (type == XA_STRING && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+            if (type == wanted && format == 8) text.assign(reinterpret_cast<const char*>(data), count);
             XFree(data);
         }
         return text;
@@ -950,6 +969,8 @@ private:
     Atom deleteWindow_ = 0;
     Atom protocols_ = 0;
     Atom classAtom_ = 0;
+    Atom netWmNameAtom_ = 0;
+    Atom utf8StringAtom_ = 0;
     Cursor invisibleCursor_ = 0;
     bool cursorVisible_ = true;
     ::Window target_ = 0;
