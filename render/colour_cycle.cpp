@@ -21,13 +21,14 @@ BYTE RampLevel(std::int32_t component, std::int32_t k) {
 namespace {
 
 // One component of the ramp: level[k * 4] = (component x k) div 255 for
-// k = 0 to 255. Components of the colour cycle lie in 0 to 255, where the
-// products fit 32 bits and the loop runs as vector code; others take the
-// wide products.
-void RampComponent(BYTE* level, std::int32_t component) {
-    if (component >= 0 && component <= 0xFFFF) {
+// k = 0 to 255. Components of the colour cycle lie in 0 to 255: their
+// products stay below 65026, where p div 255 = (p x 0x8081) >> 23 exactly
+// within 32 bits, and the loop runs as vector code. Others take the wide
+// products.
+void RampComponent(BYTE* __restrict level, std::int32_t component) {
+    if (component >= 0 && component <= 255) {
         const std::uint32_t c = static_cast<std::uint32_t>(component);
-        for (std::uint32_t k = 0; k < 256; ++k) level[k * 4] = static_cast<BYTE>((c * k) / 255u);
+        for (std::uint32_t k = 0; k < 256; ++k) level[k * 4] = static_cast<BYTE>((c * k * 0x8081u) >> 23);
         return;
     }
     for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = RampLevel(component, k);

@@ -7,6 +7,7 @@
 // only over the rows of the sphere's disc, since no other cell can win; the
 // mapping is one to one, so the order does not change the result.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "render/disc_spans.h"
@@ -22,6 +23,26 @@ void RaiseColumn(std::int32_t* __restrict depth, const std::int32_t* __restrict 
         const std::int32_t h = heights[k];
         depth[k] = d >= h ? d : h;
     }
+}
+
+// The drawing stamp's depth pass over one column: depth = max(depth,
+// heights), wins[k] set where the sphere stood strictly higher. Returns
+// whether any cell won, so that a column hidden behind the occluders costs
+// this one vector pass and nothing else.
+std::int32_t ColumnWins[kTableSize];
+
+bool RaiseColumnMarkingWins(std::int32_t* __restrict depth, const std::int32_t* __restrict heights,
+                            std::int32_t* __restrict wins, std::int32_t rows) {
+    std::int32_t any = 0;
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const std::int32_t d = depth[k];
+        const std::int32_t h = heights[k];
+        const std::int32_t win = h > d ? 1 : 0;
+        depth[k] = win ? h : d;
+        wins[k] = win;
+        any |= win;
+    }
+    return any != 0;
 }
 
 }  // namespace
@@ -53,20 +74,25 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     BYTE* maskBits = SurfaceBits(s.MaskImage);
     for (std::int32_t i = firstColumn; i < endColumn; ++i) {
         const std::int32_t x = i + offsetX;
-        const std::int32_t* heights = s.HeightTable[i];
-        const std::int32_t* shades = s.ShadeTable[i];
-        std::int32_t* depth = s.DepthBuffer[x];
         const std::int32_t first = std::max(firstRow, DiscFirstRow[i]);
         const std::int32_t end = std::min(endRow, DiscEndRow[i]);
-        for (std::int32_t j = first; j < end; ++j) {
-            const std::int32_t h = heights[j];
-            if (depth[j + offsetY] >= h) continue;
-            depth[j + offsetY] = h;
-            // Sprite row y is stored row height - 1 - y; rows are exactly
-            // width bytes long.
-            const std::int32_t stored = height - 1 - (j + offsetY);
-            shadeBits[stored * width + x] = static_cast<BYTE>(shades[j]);
-            maskBits[stored * width + x] = 0;
+        if (first >= end) continue;
+        const std::int32_t rows = end - first;
+        std::int32_t* wins = ColumnWins;
+        if (!RaiseColumnMarkingWins(s.DepthBuffer[x] + (first + offsetY), s.HeightTable[i] + first, wins, rows)) {
+            continue;
+        }
+        // Sprite row y is stored row height - 1 - y; rows are exactly
+        // width bytes long, so each table row down is one row back.
+        const std::int32_t* shades = s.ShadeTable[i] + first;
+        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(height - 1 - (first + offsetY)) * width + x;
+        BYTE* shadeCell = shadeBits + start;
+        BYTE* maskCell = maskBits + start;
+        for (std::int32_t k = 0; k < rows; ++k) {
+            if (wins[k]) {
+                shadeCell[-static_cast<std::ptrdiff_t>(k) * width] = static_cast<BYTE>(shades[k]);
+                maskCell[-static_cast<std::ptrdiff_t>(k) * width] = 0;
+            }
         }
     }
 }

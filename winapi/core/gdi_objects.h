@@ -41,7 +41,7 @@ const PALETTEENTRY* StaticEntries();  // 20 entries: 10 low, then 10 high
 std::uint8_t NearestIndex(const PALETTEENTRY* palette, std::uint32_t rgb);
 
 // Maps count colours (0x00RRGGBB) to indices of the palette; remembers the
-// last table and palette it mapped, so that a blit repeated with the same
+// last two tables and palettes it mapped, so that a blit repeated with the same
 // colour table costs one comparison.
 void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEENTRY* palette,
                          std::uint8_t* indices);

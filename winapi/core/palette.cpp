@@ -2,6 +2,7 @@
 // selection into device contexts and realisation into a palette display.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "winapi/core/gdi_objects.h"
 #include "winapi/w32kernel.h"
@@ -136,15 +137,24 @@ std::uint8_t NearestIndex(const PALETTEENTRY* palette, std::uint32_t rgb) {
 
 void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEENTRY* palette,
                          std::uint8_t* indices) {
-    static std::uint32_t lastColours[256];
-    static PALETTEENTRY lastPalette[256];
-    static std::uint8_t lastIndices[256];
-    static int lastCount = -1;
+    // The last two tables mapped, most recent first: a sprite's mask and
+    // image blits alternate between two colour tables every frame.
+    struct Mapping {
+        std::uint32_t colours[256];
+        PALETTEENTRY palette[256];
+        std::uint8_t indices[256];
+        int count = -1;
+    };
+    static Mapping recent[2];
     count = std::clamp(count, 0, 256);
-    if (count == lastCount && std::memcmp(colours, lastColours, count * sizeof(std::uint32_t)) == 0 &&
-        std::memcmp(palette, lastPalette, sizeof(lastPalette)) == 0) {
-        std::memcpy(indices, lastIndices, count);
-        return;
+    for (int slot = 0; slot < 2; ++slot) {
+        const Mapping& m = recent[slot];
+        if (count == m.count && std::memcmp(colours, m.colours, count * sizeof(std::uint32_t)) == 0 &&
+            std::memcmp(palette, m.palette, sizeof(m.palette)) == 0) {
+            std::memcpy(indices, m.indices, count);
+            if (slot == 1) std::swap(recent[0], recent[1]);
+            return;
+        }
     }
     for (int i = 0; i < count; ++i) {
         // Colour tables often repeat a colour (a ramp, a mask): reuse the
@@ -155,10 +165,12 @@ void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEE
         }
         indices[i] = NearestIndex(palette, colours[i]);
     }
-    std::memcpy(lastColours, colours, count * sizeof(std::uint32_t));
-    std::memcpy(lastPalette, palette, sizeof(lastPalette));
-    std::memcpy(lastIndices, indices, count);
-    lastCount = count;
+    recent[1] = recent[0];
+    Mapping& m = recent[0];
+    std::memcpy(m.colours, colours, count * sizeof(std::uint32_t));
+    std::memcpy(m.palette, palette, sizeof(m.palette));
+    std::memcpy(m.indices, indices, count);
+    m.count = count;
 }
 
 GdiObject& DcPalette(const DeviceContext& dc) {
