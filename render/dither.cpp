@@ -4,6 +4,7 @@
 // threshold of an 8 x 8 pattern that is anchored to the window.
 #include "render/dither.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -150,11 +151,16 @@ void BuildRow(IndexTable* __restrict table, const BYTE* __restrict ramp, std::ui
     const BYTE one = excess[0] > 0 ? CubeToHalftone[base + step[0]] : none;
     const BYTE two = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : one;
     const BYTE all = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : two;
-    BYTE* row = table->at[shade];
-    std::memset(row, all, excess[2]);
-    std::memset(row + excess[2], two, excess[1] - excess[2]);
-    std::memset(row + excess[1], one, excess[0] - excess[1]);
-    std::memset(row + excess[0], none, kThresholds - excess[0]);
+    // The whole row of 64 in one branch-free pass (vector code); entries
+    // from 51 on are never read.
+    BYTE* __restrict row = table->at[shade];
+    const BYTE e0 = static_cast<BYTE>(excess[0]), e1 = static_cast<BYTE>(excess[1]), e2 = static_cast<BYTE>(excess[2]);
+    for (int t = 0; t < kRowBytes; ++t) {
+        const BYTE threshold = static_cast<BYTE>(t);
+        const BYTE low = threshold < e0 ? one : none;
+        const BYTE middle = threshold < e1 ? two : low;
+        row[t] = threshold < e2 ? all : middle;
+    }
     table->frame[shade] = table->serial;
 }
 
@@ -213,9 +219,14 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     // unsigned arithmetic, where the low three bits are still right.
     const std::uint32_t columnBase = static_cast<std::uint32_t>(x);
     const std::uint32_t rowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
+    // Both surfaces are 8-bit and of one size: rows of the width rounded up
+    // to whole 32-bit words, as PixelAddress counts them.
+    const std::ptrdiff_t stride = (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4;
+    const BYTE* sourceBits = SurfaceBits(source);
+    BYTE* targetBits = SurfaceBits(target);
     for (std::int32_t row = 0; row < height; ++row) {
-        const BYTE* shades = PixelAddress(source, 0, row);
-        BYTE* out = PixelAddress(target, 0, row);
+        const BYTE* shades = sourceBits + stride * row;
+        BYTE* out = targetBits + stride * row;
         const std::uint32_t j = (rowBase + static_cast<std::uint32_t>(row)) & 7u;
         // The thresholds of this row's eight column phases.
         BYTE phase[8];

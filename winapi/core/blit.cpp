@@ -74,8 +74,9 @@ void CombineRow(Pixel* out, const unsigned char* row, std::int64_t shift, const 
 // out[x] = out[x] op table[source[x]]. A source index whose colour leaves
 // the screen as it is (white under AND, black under OR) is the neutral
 // one; runs of eight neutral source bytes, the sprite's background, are
-// passed over whole. Skipping them is exact because framebuffer pixels
-// hold no bits outside the colour mask.
+// passed over whole, and runs of eight of another index take one look-up.
+// Skipping them is exact because framebuffer pixels hold no bits outside
+// the colour mask.
 enum class SpriteOp { And, Or };
 
 template <SpriteOp Op, typename Pixel, typename Entry>
@@ -86,6 +87,15 @@ void SpriteRow(Pixel* __restrict out, const unsigned char* __restrict source, LO
         std::uint64_t run;
         std::memcpy(&run, source + x, sizeof run);
         if (hasNeutral && run == neutralRun) continue;
+        if (run == 0x0101010101010101ull * (run & 0xFF)) {
+            // Eight of one colour, the blackened or painted inside of a sprite.
+            const Pixel value = static_cast<Pixel>(table[run & 0xFF]);
+            for (int k = 0; k < 8; ++k) {
+                out[x + k] = Op == SpriteOp::And ? static_cast<Pixel>(out[x + k] & value)
+                                                 : static_cast<Pixel>(out[x + k] | value);
+            }
+            continue;
+        }
         for (int k = 0; k < 8; ++k) {
             const Pixel value = static_cast<Pixel>(table[source[x + k]]);
             out[x + k] = Op == SpriteOp::And ? static_cast<Pixel>(out[x + k] & value)
@@ -166,8 +176,10 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             for (int i = 0; i < colours; ++i) table[i] = mapped[i];
         }
     }
-    const std::uint32_t black = indexed ? NearestIndex(pixels.palette, 0) : 0;
-    std::fill(table + colours, table + 256, black);
+    if (colours < 256) {
+        const std::uint32_t black = indexed ? NearestIndex(pixels.palette, 0) : 0;
+        std::fill(table + colours, table + 256, black);
+    }
 
     // Negative extents mirror.
     bool flipX = false, flipY = false;
@@ -184,8 +196,10 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
 
     const std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
     const std::uint32_t mask = indexed ? 0xFF : 0xFFFFFF;
-    // The DC's brush is the default white one.
-    const std::uint32_t pattern = indexed ? NearestIndex(pixels.palette, 0xFFFFFF) : 0xFFFFFF;
+    // The DC's brush is the default white one; only the operations that
+    // read the pattern need its index.
+    const bool readsPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
+    const std::uint32_t pattern = indexed && readsPattern ? NearestIndex(pixels.palette, 0xFFFFFF) : 0xFFFFFF;
     const auto* base = static_cast<const unsigned char*>(bits);
     std::uint8_t* indexRow = nullptr;
     std::uint32_t* rgbRow = nullptr;
@@ -232,7 +246,8 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
 
     for (LONG fy = area.top; fy < area.bottom; ++fy) {
         // Nearest source row within the source rectangle, counted from its top.
-        std::int64_t sy = (std::int64_t(fy - top) * srcHeight) / destHeight;
+        std::int64_t sy = srcHeight == destHeight ? std::int64_t(fy - top)
+                                                  : (std::int64_t(fy - top) * srcHeight) / destHeight;
         if (flipY) sy = srcHeight - 1 - sy;
         // Bottom-up bitmaps count ySrc from their bottom line.
         const std::int64_t stored = topDown ? ySrc + sy : ySrc + (srcHeight - 1 - sy);
