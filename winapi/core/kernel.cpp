@@ -42,10 +42,13 @@ void WINAPI GetSystemTime(LPSYSTEMTIME time) {
         display->SystemTime(time);
         return;
     }
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
+    HostSystemTime(time);
+}
+
+void w32::SystemTimeFromUtc(long long seconds, unsigned milliseconds, SYSTEMTIME* time) {
+    const std::time_t whole = static_cast<std::time_t>(seconds);
     std::tm utc = {};
-    gmtime_r(&now.tv_sec, &utc);
+    gmtime_r(&whole, &utc);
     time->wYear = static_cast<WORD>(utc.tm_year + 1900);
     time->wMonth = static_cast<WORD>(utc.tm_mon + 1);
     time->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
@@ -53,7 +56,13 @@ void WINAPI GetSystemTime(LPSYSTEMTIME time) {
     time->wHour = static_cast<WORD>(utc.tm_hour);
     time->wMinute = static_cast<WORD>(utc.tm_min);
     time->wSecond = static_cast<WORD>(utc.tm_sec);
-    time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+    time->wMilliseconds = static_cast<WORD>(milliseconds);
+}
+
+void w32::HostSystemTime(SYSTEMTIME* time) {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    SystemTimeFromUtc(now.tv_sec, static_cast<unsigned>(now.tv_nsec / 1000000), time);
 }
 
 DWORD WINAPI GetTickCount(void) {

@@ -27,6 +27,11 @@ enum class ProfileWriteStep { TempCreated, TempWritten, BeforeRename };
 using ProfileWriteHook = bool (*)(ProfileWriteStep step);
 void SetProfileWriteHook(ProfileWriteHook hook);
 
+// A UTC time as the kernel reports it: seconds since 1970 and milliseconds.
+void SystemTimeFromUtc(long long seconds, unsigned milliseconds, SYSTEMTIME* time);
+// The host's UTC clock, for displays that tell the real time.
+void HostSystemTime(SYSTEMTIME* time);
+
 // The instance handle GetModuleHandleA(nullptr) returns.
 HINSTANCE ProgramInstance();
 

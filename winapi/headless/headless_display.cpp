@@ -1,10 +1,10 @@
 // The headless display: memory screen, virtual clock, scripted events,
 // host windows.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 
+#include "winapi/core/kernel_host.h"
 #include "winapi/core/windows.h"
 #include "winapi/headless/headless.h"
 
@@ -23,19 +23,6 @@ const BYTE kStaticColours[20][3] = {
 
 // 2000-01-01 00:00:00 UTC: the date of a seeded run.
 constexpr std::time_t kSeededEpoch = 946684800;
-
-void FillSystemTime(std::time_t seconds, unsigned milliseconds, SYSTEMTIME* time) {
-    std::tm parts = {};
-    gmtime_r(&seconds, &parts);
-    time->wYear = static_cast<WORD>(parts.tm_year + 1900);
-    time->wMonth = static_cast<WORD>(parts.tm_mon + 1);
-    time->wDayOfWeek = static_cast<WORD>(parts.tm_wday);
-    time->wDay = static_cast<WORD>(parts.tm_mday);
-    time->wHour = static_cast<WORD>(parts.tm_hour);
-    time->wMinute = static_cast<WORD>(parts.tm_min);
-    time->wSecond = static_cast<WORD>(parts.tm_sec);
-    time->wMilliseconds = static_cast<WORD>(milliseconds);
-}
 
 }  // namespace
 
@@ -162,12 +149,10 @@ std::uint32_t HeadlessDisplay::TickCount() { return clock_; }
 void HeadlessDisplay::SystemTime(SYSTEMTIME* time) {
     if (options_.seeded) {
         const std::uint64_t ms = static_cast<std::uint64_t>(options_.seedMs) + clock_;
-        FillSystemTime(kSeededEpoch + static_cast<std::time_t>(ms / 1000), static_cast<unsigned>(ms % 1000), time);
+        SystemTimeFromUtc(kSeededEpoch + static_cast<std::time_t>(ms / 1000), static_cast<unsigned>(ms % 1000), time);
         return;
     }
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    FillSystemTime(static_cast<std::time_t>(ms / 1000), static_cast<unsigned>(ms % 1000), time);
+    HostSystemTime(time);
 }
 
 void HeadlessDisplay::SetCursorVisible(bool visible) { cursorVisible_ = visible; }

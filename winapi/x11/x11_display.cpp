@@ -38,6 +38,7 @@
 #include <string>
 
 #include "winapi/core/dialog_template.h"
+#include "winapi/core/kernel_host.h"
 #include "winapi/w32user.h"
 #include "winapi/x11/x11_internal.h"
 
@@ -362,21 +363,7 @@ public:
         return static_cast<std::uint32_t>((MonotonicMicroseconds() - startMicroseconds_) / 1000u);
     }
 
-    void SystemTime(SYSTEMTIME* time) override {
-        timeval now;
-        gettimeofday(&now, nullptr);
-        tm utc;
-        const time_t seconds = now.tv_sec;
-        gmtime_r(&seconds, &utc);
-        time->wYear = static_cast<WORD>(utc.tm_year + 1900);
-        time->wMonth = static_cast<WORD>(utc.tm_mon + 1);
-        time->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
-        time->wDay = static_cast<WORD>(utc.tm_mday);
-        time->wHour = static_cast<WORD>(utc.tm_hour);
-        time->wMinute = static_cast<WORD>(utc.tm_min);
-        time->wSecond = static_cast<WORD>(utc.tm_sec);
-        time->wMilliseconds = static_cast<WORD>(now.tv_usec / 1000);
-    }
+    void SystemTime(SYSTEMTIME* time) override { HostSystemTime(time); }
 
     void BeginPoll() override {
         if (g_connectionLost) return;
