@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xvfb import Failure, Xvfb, check  # noqa: E402
+
 ARGS = None
 
 ABOUT_UNITS = (170, 88)
@@ -28,42 +31,6 @@ CHECK_BOX = (9, 46, 101, 9)
 UP_DOWN = (68, 58, 7, 12)  # against the edit's right edge, as tall as the edit
 ABOUT_CAPTION = "Tessivane Vol.1の設定"
 PASSWORD_CAPTION = "Tessivane Vol.1"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Xvfb:
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip(), "Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        self.env.pop("XSCREENSAVER_WINDOW", None)
-
-    def run(self, *args, **kwargs):
-        return subprocess.run(list(args), env=self.env, check=True, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=20, **kwargs).stdout.decode()
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 class Dialog:
