@@ -2,6 +2,7 @@
 // that moves the base colour in 19 steps to a new random target.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "render/random.h"
 #include "render/renderer.h"
@@ -38,16 +39,34 @@ void RampComponent(BYTE* __restrict level, std::int32_t component) {
 
 void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
     RendererState& s = Renderer;
-    if (s.PaletteDevice) {
-        BYTE* ramp = &s.ColourRamp[0][0];
-        RampComponent(ramp + 0, red);
-        RampComponent(ramp + 1, green);
-        RampComponent(ramp + 2, blue);
-    } else {
-        BYTE* table = s.ShadeImage + 40;
-        RampComponent(table + 0, blue);
-        RampComponent(table + 1, green);
-        RampComponent(table + 2, red);
+    BYTE* table = s.PaletteDevice ? &s.ColourRamp[0][0] : s.ShadeImage + 40;
+    // Entries of the ramp are red, green, blue; those of a colour table
+    // blue, green, red, and a reserved 0.
+    const std::int32_t first = s.PaletteDevice ? red : blue;
+    const std::int32_t third = s.PaletteDevice ? blue : red;
+    const std::uint32_t probe = 1;
+    BYTE lowByte;
+    std::memcpy(&lowByte, &probe, 1);
+    const bool inRange = red >= 0 && red <= 255 && green >= 0 && green <= 255 && blue >= 0 && blue <= 255;
+    if (inRange && lowByte == 1) {
+        // Whole entries at once on a little-endian machine, as vector code.
+        // The ramp's fourth byte is kept; the colour table's is 0.
+        const std::uint32_t a = static_cast<std::uint32_t>(first), g = static_cast<std::uint32_t>(green),
+                            c = static_cast<std::uint32_t>(third);
+        const std::uint32_t keep = s.PaletteDevice ? 0xFF000000u : 0;
+        std::uint32_t entries[256];
+        std::memcpy(entries, table, sizeof entries);
+        for (std::uint32_t k = 0; k < 256; ++k) {
+            entries[k] = (entries[k] & keep) | ((a * k * 0x8081u) >> 23) | (((g * k * 0x8081u) >> 23) << 8) |
+                         (((c * k * 0x8081u) >> 23) << 16);
+        }
+        std::memcpy(table, entries, sizeof entries);
+        return;
+    }
+    RampComponent(table + 0, first);
+    RampComponent(table + 1, green);
+    RampComponent(table + 2, third);
+    if (!s.PaletteDevice) {
         for (std::int32_t k = 0; k < 256; ++k) table[k * 4 + 3] = 0;
     }
 }
@@ -59,8 +78,9 @@ void AdvanceColourCycle() {
         std::int32_t value[3];
         for (int c = 0; c < 3; ++c) {
             const std::int64_t step = (static_cast<std::int64_t>(s.ToColour[c]) - s.FromColour[c]) * s.CycleCounter;
+            // Rounded to nearest, ties to even (rint: see frame.cpp).
             value[c] = static_cast<std::int32_t>(
-                std::nearbyint(static_cast<long double>(s.FromColour[c]) + static_cast<long double>(step) / 19));
+                std::rint(static_cast<long double>(s.FromColour[c]) + static_cast<long double>(step) / 19));
         }
         BuildColourRamp(value[0], value[1], value[2]);
         return;

@@ -113,23 +113,35 @@ const BYTE CubeToHalftone[216] = {
 
 namespace {
 
-// The halftone index of each shade at each threshold, IndexAt[s][t], for
-// the shades the current frame has met: a frame's first pixel of a shade
-// builds that shade's row from the current ramp, which the frame's serial
-// number in RowFrame records. For one shade the index is a step function of
-// the threshold: every component whose remainder stands above the
-// threshold rises one level, so the row is at most four runs.
-constexpr int kThresholds = 51;
-constexpr int kRowBytes = 64;
+// For each shade the current frame has met: the remainders of its ramp
+// colour's components, highest first, and the halftone index it takes when
+// none, one, two or all three of them stand above the threshold. For one
+// shade the index is a step function of the threshold: every component
+// whose remainder stands above it rises one level. A frame's first pixel of
+// a shade works its entry out from the current ramp, which the frame's
+// serial number records.
+//
+// A large sprite has many pixels of each shade; there a shade's entry is
+// also spread into a row of its index at every threshold, so that each
+// pixel costs a single look-up.
+constexpr int kRowBytes = 64;  // thresholds 0 to 50, and room to fill whole vectors
+constexpr std::int32_t kRowsFromPixels = 16384;
 
-struct IndexTable {
-    BYTE at[256][kRowBytes];
-    std::uint32_t frame[256];
+struct ShadeEntry {
+    BYTE excess[3];  // highest first
+    BYTE index[4];   // by the number of components that rise
+    std::uint32_t frame;
+    std::uint32_t rowFrame;
+};
+
+struct ShadeEntries {
+    ShadeEntry shade[256];
+    BYTE row[256][kRowBytes];
     std::uint32_t serial;
 };
-IndexTable Table = {};
+ShadeEntries Entries = {};
 
-void BuildRow(IndexTable* __restrict table, const BYTE* __restrict ramp, std::uint32_t shade) {
+void BuildEntry(ShadeEntries* __restrict entries, const BYTE* __restrict ramp, std::uint32_t shade) {
     const BYTE* colour = ramp + 4 * shade;
     const int base = LevelTable[colour[0]] + GreenStride[LevelTable[colour[1]]] + BlueStride[LevelTable[colour[2]]];
     // The components by remainder, highest first, each with its step in
@@ -147,30 +159,69 @@ void BuildRow(IndexTable* __restrict table, const BYTE* __restrict ramp, std::ui
     // Only a component with a remainder above 0 ever rises (a value at
     // level 5 is 255, whose remainder is 0), so only those steps are taken
     // and the cube index stays within the cube.
-    const BYTE none = CubeToHalftone[base];
-    const BYTE one = excess[0] > 0 ? CubeToHalftone[base + step[0]] : none;
-    const BYTE two = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : one;
-    const BYTE all = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : two;
-    // The whole row of 64 in one branch-free pass (vector code); entries
-    // from 51 on are never read.
-    BYTE* __restrict row = table->at[shade];
-    const BYTE e0 = static_cast<BYTE>(excess[0]), e1 = static_cast<BYTE>(excess[1]), e2 = static_cast<BYTE>(excess[2]);
+    ShadeEntry& entry = entries->shade[shade];
+    entry.index[0] = CubeToHalftone[base];
+    entry.index[1] = excess[0] > 0 ? CubeToHalftone[base + step[0]] : entry.index[0];
+    entry.index[2] = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : entry.index[1];
+    entry.index[3] = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : entry.index[2];
+    for (int k = 0; k < 3; ++k) entry.excess[k] = static_cast<BYTE>(excess[k]);
+    entry.frame = entries->serial;
+}
+
+inline BYTE IndexAt(const ShadeEntry& entry, BYTE threshold) {
+    const int rises = (threshold < entry.excess[0]) + (threshold < entry.excess[1]) + (threshold < entry.excess[2]);
+    return entry.index[rises];
+}
+
+// The row of a shade whose entry is built: branch-free, as vector code.
+void BuildRow(ShadeEntries* __restrict entries, std::uint32_t shade) {
+    const ShadeEntry& entry = entries->shade[shade];
+    const BYTE e0 = entry.excess[0], e1 = entry.excess[1], e2 = entry.excess[2];
+    const BYTE none = entry.index[0], one = entry.index[1], two = entry.index[2], all = entry.index[3];
+    BYTE* __restrict row = entries->row[shade];
     for (int t = 0; t < kRowBytes; ++t) {
         const BYTE threshold = static_cast<BYTE>(t);
         const BYTE low = threshold < e0 ? one : none;
         const BYTE middle = threshold < e1 ? two : low;
         row[t] = threshold < e2 ? all : middle;
     }
-    table->frame[shade] = table->serial;
+    entries->shade[shade].rowFrame = entries->serial;
+}
+
+inline const BYTE* RowOf(ShadeEntries* __restrict entries, const BYTE* __restrict ramp, std::uint32_t serial,
+                         std::uint32_t shade) {
+    if (entries->shade[shade].rowFrame != serial) {
+        if (entries->shade[shade].frame != serial) BuildEntry(entries, ramp, shade);
+        BuildRow(entries, shade);
+    }
+    return entries->row[shade];
+}
+
+// One stored row of a large sprite, through the rows.
+void DitherRowByRows(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
+                     const BYTE* __restrict phase, ShadeEntries* __restrict entries, const BYTE* __restrict ramp,
+                     bool flatBackground, std::uint64_t backgroundRun) {
+    const std::uint32_t serial = entries->serial;
+    std::int32_t c = 0;
+    for (; c + 8 <= width; c += 8) {
+        std::uint64_t run;
+        std::memcpy(&run, shades + c, sizeof run);
+        if (run == 0 && flatBackground) {
+            std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) out[c + k] = RowOf(entries, ramp, serial, shades[c + k])[phase[k]];
+    }
+    for (; c < width; ++c) out[c] = RowOf(entries, ramp, serial, shades[c])[phase[c & 7]];
 }
 
 // One stored row; phase[k] is the threshold of the columns c with c mod 8 = k.
 // Runs of eight background pixels of a flat background colour are written
 // whole.
 void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
-               const BYTE* __restrict phase, IndexTable* __restrict table, const BYTE* __restrict ramp,
+               const BYTE* __restrict phase, ShadeEntries* __restrict entries, const BYTE* __restrict ramp,
                bool flatBackground, std::uint64_t backgroundRun) {
-    const std::uint32_t serial = table->serial;
+    const std::uint32_t serial = entries->serial;
     std::int32_t c = 0;
     for (; c + 8 <= width; c += 8) {
         std::uint64_t run;
@@ -181,14 +232,14 @@ void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t
         }
         for (int k = 0; k < 8; ++k) {
             const std::uint32_t shade = shades[c + k];
-            if (table->frame[shade] != serial) BuildRow(table, ramp, shade);
-            out[c + k] = table->at[shade][phase[k]];
+            if (entries->shade[shade].frame != serial) BuildEntry(entries, ramp, shade);
+            out[c + k] = IndexAt(entries->shade[shade], phase[k]);
         }
     }
     for (; c < width; ++c) {
         const std::uint32_t shade = shades[c];
-        if (table->frame[shade] != serial) BuildRow(table, ramp, shade);
-        out[c] = table->at[shade][phase[c & 7]];
+        if (entries->shade[shade].frame != serial) BuildEntry(entries, ramp, shade);
+        out[c] = IndexAt(entries->shade[shade], phase[c & 7]);
     }
 }
 
@@ -201,22 +252,23 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     const std::int32_t width = DibWidth(source);
     const std::int32_t height = DibHeight(source);
     const BYTE* ramp = &s.ColourRamp[0][0];
-    IndexTable* table = &Table;
-    if (++table->serial == 0) {
+    ShadeEntries* entries = &Entries;
+    if (++entries->serial == 0) {
         // After 2^32 frames: forget every shade rather than trust a stale one.
-        for (std::uint32_t& frame : table->frame) frame = 0;
-        table->serial = 1;
+        for (ShadeEntry& entry : entries->shade) entry.frame = entry.rowFrame = 0;
+        entries->serial = 1;
     }
     // Shade 0, the sprite's background, is most of every frame. When its
     // colour sits exactly on cube levels (black always does), its index is
     // the same at every threshold.
-    BuildRow(table, ramp, 0);
-    const BYTE background = table->at[0][0];
-    const bool flatBackground = table->at[0][kThresholds - 1] == background;
-    const std::uint64_t backgroundRun = 0x0101010101010101ull * background;
+    BuildEntry(entries, ramp, 0);
+    const ShadeEntry& background = entries->shade[0];
+    const bool flatBackground = background.excess[0] == 0;
+    const std::uint64_t backgroundRun = 0x0101010101010101ull * background.index[0];
     // Phases are taken modulo 8 by masking the two's-complement sum, which
     // is the floor remainder also left of the window. The sums wrap in
     // unsigned arithmetic, where the low three bits are still right.
+    const bool byRows = static_cast<std::int64_t>(width) * height >= kRowsFromPixels;
     const std::uint32_t columnBase = static_cast<std::uint32_t>(x);
     const std::uint32_t rowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
     // Both surfaces are 8-bit and of one size: rows of the width rounded up
@@ -231,6 +283,7 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
         // The thresholds of this row's eight column phases.
         BYTE phase[8];
         for (std::uint32_t k = 0; k < 8; ++k) phase[k] = ThresholdMatrix[(columnBase + k) & 7u][j];
-        DitherRow(shades, out, width, phase, table, ramp, flatBackground, backgroundRun);
+        if (byRows) DitherRowByRows(shades, out, width, phase, entries, ramp, flatBackground, backgroundRun);
+        else DitherRow(shades, out, width, phase, entries, ramp, flatBackground, backgroundRun);
     }
 }

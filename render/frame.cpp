@@ -13,7 +13,11 @@ namespace {
 
 constexpr long double kTurn = 0.3L;
 
-std::int32_t RoundToEven(long double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
+// In the default rounding mode, to nearest with ties to even. rint rounds
+// by the current mode exactly as nearbyint does, but without saving and
+// restoring the exception flags around it, which costs more than the
+// rounding.
+std::int32_t RoundToEven(long double value) { return static_cast<std::int32_t>(std::rint(value)); }
 
 void ClearSprite() {
     RendererState& s = Renderer;
