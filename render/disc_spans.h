@@ -1,6 +1,8 @@
 // Per column of the sphere tables, the rows that carry the sphere's disc:
 // written with the tables, read by the stamps so that they visit only the
-// cells that can win a depth test (the rest have height 0).
+// cells that can win a depth test (the rest have height 0). Beside them,
+// row-ordered copies of the sprite's part of the tables, for the frame's
+// composition, which writes the sprite surfaces row by row.
 #ifndef TESSIVANE_RENDER_DISC_SPANS_H
 #define TESSIVANE_RENDER_DISC_SPANS_H
 
@@ -12,5 +14,30 @@
 // the column with a height above 0; an empty column has both 0.
 extern std::int32_t DiscFirstRow[kTableSize];
 extern std::int32_t DiscEndRow[kTableSize];
+
+// Cell (x, y) of the sprite's tables, x < SurfaceWidth and y <
+// SurfaceHeight, as heights[y][x] and shades[y][x], and its height once more
+// as columnHeights[x][y]; lines are padded so that whole vectors can be
+// read at their end. A height never exceeds 100 x the largest radius the
+// tables hold, far inside 16 bits; a shade is a byte. Row y's disc lies in
+// columns firstColumn[y] to endColumn[y] - 1, column x's in rows
+// firstRow[x] to endRow[x] - 1 (both 0 for an empty line). width and
+// height are the sprite sizes the copies were made for.
+constexpr int kRowCells = kTableSize + 19;
+struct SphereRows {
+    std::int16_t heights[kTableSize][kRowCells];
+    std::int16_t columnHeights[kTableSize][kRowCells];
+    BYTE shades[kTableSize][kRowCells];
+    std::int32_t firstColumn[kTableSize];
+    std::int32_t endColumn[kTableSize];
+    std::int32_t firstRow[kTableSize];
+    std::int32_t endRow[kTableSize];
+    std::int32_t width;
+    std::int32_t height;
+};
+extern SphereRows RowTables;
+
+// Copies the sprite's part of HeightTable and ShadeTable into RowTables.
+void CopyRowTables();
 
 #endif

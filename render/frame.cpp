@@ -78,10 +78,10 @@ void StepFrame(HWND window) {
     s.PositionX[current][0] = x;
     s.PositionY[current][0] = y;
 
-    ClearSprite();
-
     const std::int32_t w = s.SurfaceWidth;
     const std::int32_t h = s.SurfaceHeight;
+    std::int32_t occluders[2][2];
+    std::int32_t count = 0;
     if (s.FreshScreen) {
         s.FreshScreen = 0;
     } else {
@@ -90,11 +90,20 @@ void StepFrame(HWND window) {
             const std::int64_t dx = static_cast<std::int64_t>(s.PositionX[k][0]) - x;
             const std::int64_t dy = static_cast<std::int64_t>(s.PositionY[k][0]) - y;
             if (-(w - 1) < dx && dx < w - 1 && -(h - 1) < dy && dy < h - 1) {
-                StampSphere(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), false);
+                occluders[count][0] = static_cast<std::int32_t>(dx);
+                occluders[count][1] = static_cast<std::int32_t>(dy);
+                ++count;
             }
         }
     }
-    StampSphere(0, 0, true);
+    if (w % 4 == 0) {
+        ComposeSprite(occluders, count);
+    } else {
+        // Rows padded to whole words: the clear and the stamps one by one.
+        ClearSprite();
+        for (std::int32_t k = 0; k < count; ++k) StampSphere(occluders[k][0], occluders[k][1], false);
+        StampSphere(0, 0, true);
+    }
 
     if (s.PaletteDevice) DitherToHalftone(x, y);
     Present(window, x, y);

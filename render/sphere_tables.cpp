@@ -8,6 +8,7 @@
 
 std::int32_t DiscFirstRow[kTableSize];
 std::int32_t DiscEndRow[kTableSize];
+SphereRows RowTables;
 
 namespace {
 
@@ -64,4 +65,38 @@ void BuildSphereTables() {
         DiscFirstRow[x] = first;
         DiscEndRow[x] = end;
     }
+    CopyRowTables();
+}
+
+void CopyRowTables() {
+    RendererState& s = Renderer;
+    SphereRows& rows = RowTables;
+    const std::int32_t w = s.SurfaceWidth, h = s.SurfaceHeight;
+    for (std::int32_t y = 0; y < h; ++y) {
+        std::int32_t first = 0, end = 0;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::int32_t height = s.HeightTable[x][y];
+            rows.heights[y][x] = static_cast<std::int16_t>(height);
+            rows.shades[y][x] = static_cast<BYTE>(s.ShadeTable[x][y]);
+            if (height == 0) continue;
+            if (end == 0) first = x;
+            end = x + 1;
+        }
+        rows.firstColumn[y] = first;
+        rows.endColumn[y] = end;
+    }
+    for (std::int32_t x = 0; x < w; ++x) {
+        std::int32_t first = 0, end = 0;
+        for (std::int32_t y = 0; y < h; ++y) {
+            const std::int32_t height = s.HeightTable[x][y];
+            rows.columnHeights[x][y] = static_cast<std::int16_t>(height);
+            if (height == 0) continue;
+            if (end == 0) first = y;
+            end = y + 1;
+        }
+        rows.firstRow[x] = first;
+        rows.endRow[x] = end;
+    }
+    rows.width = w;
+    rows.height = h;
 }

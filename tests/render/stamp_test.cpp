@@ -130,4 +130,56 @@ TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
             if (x >= w || y >= h) ASSERT_EQ(Renderer.DepthBuffer[x][y], 0) << x << ", " << y;
 }
 
+// The frame's one-pass composition against the clear and the stamps one by
+// one, from the same start: garbage everywhere, also outside the sprite's
+// part of the depth buffer, which neither may touch.
+TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
+    struct Case {
+        int count;
+        std::int32_t offsets[2][2];
+    };
+    const Case cases[] = {{0, {}},
+                          {1, {{3, 0}}},
+                          {2, {{-20, 7}, {11, -5}}},
+                          {2, {{-37, -18}, {-18, -9}}},
+                          {2, {{55, 57}, {-55, -57}}},
+                          {2, {{-30, 40}, {17, 9}}},
+                          {2, {{0, 0}, {0, 0}}},
+                          {2, {{54, -56}, {-1, 1}}},
+                          {2, {{-2147483647, 0}, {3, 2147483647}}},
+                          {1, {{0, -57}}}};
+    const std::size_t cells = std::size_t(kTableSize) * kTableSize;
+    std::vector<std::int32_t> garbage(cells);
+    for (std::size_t i = 0; i < cells; ++i) garbage[i] = std::int32_t((i * 2654435761u) % 9000);
+    std::vector<BYTE> noise(w * h);
+    for (int i = 0; i < w * h; ++i) noise[i] = BYTE(i * 29 + 3);
+    auto start = [&] {
+        std::memcpy(Renderer.DepthBuffer, garbage.data(), cells * sizeof(std::int32_t));
+        std::memcpy(SurfaceBits(Renderer.ShadeImage), noise.data(), noise.size());
+        std::memcpy(SurfaceBits(Renderer.MaskImage), noise.data(), noise.size());
+    };
+    std::vector<std::int32_t> composedDepth(cells);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " occluders, first at " << c.offsets[0][0] << ", "
+                                          << c.offsets[0][1]);
+        start();
+        ComposeSprite(c.offsets, c.count);
+        std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
+        const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage), composedMask = Pixels(Renderer.MaskImage);
+
+        start();
+        std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
+        std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
+        for (int x = 0; x < w; ++x) std::memset(Renderer.DepthBuffer[x], 0, h * sizeof(std::int32_t));
+        for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
+        StampSphere(0, 0, true);
+
+        for (int x = 0; x < kTableSize; ++x)
+            for (int y = 0; y < kTableSize; ++y)
+                ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y]) << x << ", " << y;
+        ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
+        ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+    }
+}
+
 }  // namespace
