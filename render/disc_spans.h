@@ -16,25 +16,23 @@ extern std::int32_t DiscFirstRow[kTableSize];
 extern std::int32_t DiscEndRow[kTableSize];
 
 // Cell (x, y) of the sprite's tables, x < SurfaceWidth and y <
-// SurfaceHeight, as heights[y][x] and shades[y][x], and its height once more
-// as columnHeights[x][y]; lines are padded so that whole vectors can be
-// read at their end. A height never exceeds 100 x the largest radius the
-// tables hold, far inside 16 bits; a shade is a byte. Row y's disc lies in
-// columns firstColumn[y] to endColumn[y] - 1, column x's in rows
-// firstRow[x] to endRow[x] - 1 (both 0 for an empty line). width and
-// height are the sprite sizes the copies were made for.
-constexpr int kRowCells = kTableSize + 19;
+// SurfaceHeight, as heights[y][kLinePad + x] and shades[y][x], and its
+// height once more as columnHeights[x][kLinePad + y]. The height lines
+// carry kLinePad zero cells on either side, so that a line shifted by
+// less than the sprite's size reads zeros where the table has no cell;
+// ZeroLine stands for a line outside the table. A height never exceeds 100
+// x the largest radius the tables hold, far inside 16 bits; a shade is a
+// byte. width and height are the sprite sizes the copies were made for.
+constexpr int kLinePad = 304;
+constexpr int kLineCells = kLinePad + kTableSize + kLinePad + 15;
 struct SphereRows {
-    std::int16_t heights[kTableSize][kRowCells];
-    std::int16_t columnHeights[kTableSize][kRowCells];
-    BYTE shades[kTableSize][kRowCells];
-    std::int32_t firstColumn[kTableSize];
-    std::int32_t endColumn[kTableSize];
-    std::int32_t firstRow[kTableSize];
-    std::int32_t endRow[kTableSize];
+    std::int16_t heights[kTableSize][kLineCells];
+    std::int16_t columnHeights[kTableSize][kLineCells];
+    BYTE shades[kTableSize][kTableSize + 15];
     std::int32_t width;
     std::int32_t height;
 };
+extern const std::int16_t ZeroLine[kLineCells];
 extern SphereRows RowTables;
 
 // Copies the sprite's part of HeightTable and ShadeTable into RowTables.

@@ -64,7 +64,7 @@ void AdvanceColourCycle();
 void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels);
 // The sprite of one frame at once: the same as clearing the sprite (shade
 // 0, mask 255, depth 0 over the sprite's cells), stamping depth only at
-// each of the count offsets, and stamping with pixels at (0, 0). Sprite
+// each of the count (0 to 2) offsets, and stamping with pixels at (0, 0). Sprite
 // rows must be exactly SurfaceWidth bytes long (a width of a multiple of 4).
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count);
 void StepFrame(HWND window);

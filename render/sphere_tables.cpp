@@ -1,5 +1,6 @@
 // The sphere's shape and lighting, computed once at set-up into the height
 // and shade tables; the frame step only copies from them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 std::int32_t DiscFirstRow[kTableSize];
 std::int32_t DiscEndRow[kTableSize];
 SphereRows RowTables;
+const std::int16_t ZeroLine[kLineCells] = {};
 
 namespace {
 
@@ -73,29 +75,17 @@ void CopyRowTables() {
     SphereRows& rows = RowTables;
     const std::int32_t w = s.SurfaceWidth, h = s.SurfaceHeight;
     for (std::int32_t y = 0; y < h; ++y) {
-        std::int32_t first = 0, end = 0;
+        std::int16_t* line = rows.heights[y];
+        std::fill(line, line + kLineCells, static_cast<std::int16_t>(0));
         for (std::int32_t x = 0; x < w; ++x) {
-            const std::int32_t height = s.HeightTable[x][y];
-            rows.heights[y][x] = static_cast<std::int16_t>(height);
+            line[kLinePad + x] = static_cast<std::int16_t>(s.HeightTable[x][y]);
             rows.shades[y][x] = static_cast<BYTE>(s.ShadeTable[x][y]);
-            if (height == 0) continue;
-            if (end == 0) first = x;
-            end = x + 1;
         }
-        rows.firstColumn[y] = first;
-        rows.endColumn[y] = end;
     }
     for (std::int32_t x = 0; x < w; ++x) {
-        std::int32_t first = 0, end = 0;
-        for (std::int32_t y = 0; y < h; ++y) {
-            const std::int32_t height = s.HeightTable[x][y];
-            rows.columnHeights[x][y] = static_cast<std::int16_t>(height);
-            if (height == 0) continue;
-            if (end == 0) first = y;
-            end = y + 1;
-        }
-        rows.firstRow[x] = first;
-        rows.endRow[x] = end;
+        std::int16_t* line = rows.columnHeights[x];
+        std::fill(line, line + kLineCells, static_cast<std::int16_t>(0));
+        for (std::int32_t y = 0; y < h; ++y) line[kLinePad + y] = static_cast<std::int16_t>(s.HeightTable[x][y]);
     }
     rows.width = w;
     rows.height = h;

@@ -50,33 +50,30 @@ bool RaiseColumnMarkingWins(std::int32_t* __restrict depth, const std::int32_t* 
     return any != 0;
 }
 
-// occluder = max(occluder, heights) over cells of one sprite row or column.
-void RaiseLine(std::int16_t* __restrict occluder, const std::int16_t* __restrict heights, std::int32_t cells) {
-    for (std::int32_t k = 0; k < cells; ++k) {
-        const std::int16_t o = occluder[k];
-        const std::int16_t h = heights[k];
-        occluder[k] = o >= h ? o : h;
-    }
-}
-
-// One sprite row of the drawing stamp on top of its occluders: a cell where
-// the sphere stands strictly higher takes its shade and a clear mask, every
-// other cell the cleared values (shade 0, mask 255).
+// One sprite row of the drawing stamp on top of two occluders' rows: a cell
+// where the sphere stands strictly higher than both takes its shade and a
+// clear mask, every other cell the cleared values (shade 0, mask 255).
 void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_t* __restrict heights,
-                const BYTE* __restrict shades, const std::int16_t* __restrict occluder, std::int32_t cells) {
+                const BYTE* __restrict shades, const std::int16_t* __restrict first,
+                const std::int16_t* __restrict second, std::int32_t cells) {
     for (std::int32_t k = 0; k < cells; ++k) {
-        const BYTE win = heights[k] > occluder[k] ? 0xFF : 0;
+        const std::int16_t a = first[k], b = second[k];
+        const std::int16_t occluder = a >= b ? a : b;
+        const BYTE win = heights[k] > occluder ? 0xFF : 0;
         shade[k] = static_cast<BYTE>(shades[k] & win);
         mask[k] = static_cast<BYTE>(~win);
     }
 }
 
-// depth = heights, widened.
-void WidenLine(std::int32_t* __restrict depth, const std::int16_t* __restrict heights, std::int32_t cells) {
-    for (std::int32_t k = 0; k < cells; ++k) depth[k] = heights[k];
+// One depth-buffer column: the highest of the three heights, widened.
+void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
+                   const std::int16_t* __restrict first, const std::int16_t* __restrict second, std::int32_t cells) {
+    for (std::int32_t k = 0; k < cells; ++k) {
+        const std::int16_t a = first[k], b = second[k], c = heights[k];
+        const std::int16_t occluder = a >= b ? a : b;
+        depth[k] = c >= occluder ? c : occluder;
+    }
 }
-
-std::int16_t LineMaximum[kRowCells];
 
 }  // namespace
 
@@ -88,43 +85,46 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     if (RowTables.width != w || RowTables.height != h) CopyRowTables();
     const SphereRows& rows = RowTables;
 
+    // Occluders that overlap the sprite at all; the rest change nothing.
+    // Those left are less than the sprite's size away, so that their lines,
+    // shifted, stay within the padded lines.
+    std::int32_t shiftX[2] = {0, 0}, shiftY[2] = {0, 0};
+    bool present[2] = {false, false};
+    for (std::int32_t k = 0, n = 0; k < count && n < 2; ++k) {
+        const std::int32_t dx = occluders[k][0], dy = occluders[k][1];
+        if (dx <= -w || dx >= w || dy <= -h || dy >= h) continue;
+        shiftX[n] = dx;
+        shiftY[n] = dy;
+        present[n] = true;
+        ++n;
+    }
+
     // The depth buffer, column by column: the drawing stamp's heights on a
     // clear buffer, raised to each occluder's. Only table cells within the
     // sprite count, as in StampSphere.
-    std::int16_t* line = LineMaximum;
     for (std::int32_t x = 0; x < w; ++x) {
-        std::memcpy(line, rows.columnHeights[x], static_cast<std::size_t>(h) * sizeof(std::int16_t));
-        for (std::int32_t k = 0; k < count; ++k) {
-            const std::int64_t i = static_cast<std::int64_t>(x) - occluders[k][0];
-            if (i < 0 || i >= w) continue;
-            const std::int64_t dy = occluders[k][1];
-            const std::int64_t from = std::max<std::int64_t>(0, rows.firstRow[i] + dy);
-            const std::int64_t to = std::min<std::int64_t>(h, rows.endRow[i] + dy);
-            if (from >= to) continue;
-            RaiseLine(line + from, rows.columnHeights[i] + (from - dy), static_cast<std::int32_t>(to - from));
+        const std::int16_t* line[2];
+        for (int n = 0; n < 2; ++n) {
+            const std::int32_t i = x - shiftX[n];
+            line[n] = present[n] && i >= 0 && i < w ? rows.columnHeights[i] + (kLinePad - shiftY[n])
+                                                     : ZeroLine + kLinePad;
         }
-        WidenLine(s.DepthBuffer[x], line, h);
+        ComposeColumn(s.DepthBuffer[x], rows.columnHeights[x] + kLinePad, line[0], line[1], h);
     }
 
-    // The surfaces, row by row: per sprite row the highest occluder of each
-    // cell, then the drawing stamp against it. Sprite row y is stored row
-    // h - 1 - y; rows are exactly w bytes long.
+    // The surfaces, row by row. Sprite row y is stored row h - 1 - y; rows
+    // are exactly w bytes long.
     BYTE* shadeBits = SurfaceBits(s.ShadeImage);
     BYTE* maskBits = SurfaceBits(s.MaskImage);
-    std::int16_t* occluder = LineMaximum;
     for (std::int32_t y = 0; y < h; ++y) {
-        std::fill(occluder, occluder + w, static_cast<std::int16_t>(0));
-        for (std::int32_t k = 0; k < count; ++k) {
-            const std::int64_t j = static_cast<std::int64_t>(y) - occluders[k][1];
-            if (j < 0 || j >= h) continue;
-            const std::int64_t dx = occluders[k][0];
-            const std::int64_t from = std::max<std::int64_t>(0, rows.firstColumn[j] + dx);
-            const std::int64_t to = std::min<std::int64_t>(w, rows.endColumn[j] + dx);
-            if (from >= to) continue;
-            RaiseLine(occluder + from, rows.heights[j] + (from - dx), static_cast<std::int32_t>(to - from));
+        const std::int16_t* line[2];
+        for (int n = 0; n < 2; ++n) {
+            const std::int32_t j = y - shiftY[n];
+            line[n] = present[n] && j >= 0 && j < h ? rows.heights[j] + (kLinePad - shiftX[n]) : ZeroLine + kLinePad;
         }
         const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
-        ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y], rows.shades[y], occluder, w);
+        ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y] + kLinePad, rows.shades[y], line[0], line[1],
+                   w);
     }
 }
 

@@ -56,6 +56,22 @@ void BM_StampSphere(benchmark::State& state) {
 }
 BENCHMARK(BM_StampSphere)->Arg(148)->Arg(100)->Arg(28)->Unit(benchmark::kMicrosecond);
 
+// The same frame's sprite composed in one pass, as the frame step does it.
+void BM_ComposeSprite(benchmark::State& state) {
+    const int radius = static_cast<int>(state.range(0));
+    PrepareSprite(radius, true);
+    const int step = (radius / 3) * 2;
+    const std::int32_t occluders[2][2] = {{-step, -step / 2}, {-2 * step, -step / 3}};
+    BoundTimer timer;
+    timer.Start();
+    for (auto _ : state) {
+        ComposeSprite(occluders, 2);
+        benchmark::ClobberMemory();
+    }
+    timer.Finish(state, BytesOfFrame(radius, false));
+}
+BENCHMARK(BM_ComposeSprite)->Arg(148)->Arg(100)->Arg(28)->Unit(benchmark::kMicrosecond);
+
 void BM_DitherToHalftone(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     PrepareSprite(radius, true);

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "winapi/core/gdi_objects.h"
 
 namespace w32 {
@@ -79,33 +83,56 @@ void CombineRow(Pixel* out, const unsigned char* row, std::int64_t shift, const 
 // the colour mask.
 enum class SpriteOp { And, Or };
 
+template <SpriteOp Op, typename Pixel>
+inline void CombineRun(Pixel* __restrict out, Pixel value, int count) {
+    for (int k = 0; k < count; ++k) {
+        out[k] = Op == SpriteOp::And ? static_cast<Pixel>(out[k] & value) : static_cast<Pixel>(out[k] | value);
+    }
+}
+
+template <SpriteOp Op, typename Pixel, typename Entry>
+inline void LookUpRun(Pixel* __restrict out, const unsigned char* __restrict source, const Entry* __restrict table,
+                      int count) {
+    for (int k = 0; k < count; ++k) {
+        const Pixel value = static_cast<Pixel>(table[source[k]]);
+        out[k] = Op == SpriteOp::And ? static_cast<Pixel>(out[k] & value) : static_cast<Pixel>(out[k] | value);
+    }
+}
+
 template <SpriteOp Op, typename Pixel, typename Entry>
 void SpriteRow(Pixel* __restrict out, const unsigned char* __restrict source, LONG count,
                const Entry* __restrict table, bool hasNeutral, std::uint64_t neutralRun) {
     LONG x = 0;
+#if defined(__SSE2__)
+    // Sixteen source bytes at a time: all neutral, all of one index, or
+    // looked up by halves, a neutral half passed over.
+    const __m128i neutralBytes = _mm_set1_epi8(static_cast<char>(neutralRun & 0xFF));
+    const int neutralBits = hasNeutral ? 0xFFFF : 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        const int neutral = _mm_movemask_epi8(_mm_cmpeq_epi8(run, neutralBytes)) & neutralBits;
+        if (neutral == 0xFFFF) continue;
+        const __m128i first = _mm_set1_epi8(static_cast<char>(source[x]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(run, first)) == 0xFFFF) {
+            CombineRun<Op>(out + x, static_cast<Pixel>(table[source[x]]), 16);
+            continue;
+        }
+        if ((neutral & 0xFF) != 0xFF) LookUpRun<Op>(out + x, source + x, table, 8);
+        if ((neutral >> 8) != 0xFF) LookUpRun<Op>(out + x + 8, source + x + 8, table, 8);
+    }
+#endif
     for (; x + 8 <= count; x += 8) {
         std::uint64_t run;
         std::memcpy(&run, source + x, sizeof run);
         if (hasNeutral && run == neutralRun) continue;
         if (run == 0x0101010101010101ull * (run & 0xFF)) {
             // Eight of one colour, the blackened or painted inside of a sprite.
-            const Pixel value = static_cast<Pixel>(table[run & 0xFF]);
-            for (int k = 0; k < 8; ++k) {
-                out[x + k] = Op == SpriteOp::And ? static_cast<Pixel>(out[x + k] & value)
-                                                 : static_cast<Pixel>(out[x + k] | value);
-            }
+            CombineRun<Op>(out + x, static_cast<Pixel>(table[run & 0xFF]), 8);
             continue;
         }
-        for (int k = 0; k < 8; ++k) {
-            const Pixel value = static_cast<Pixel>(table[source[x + k]]);
-            out[x + k] = Op == SpriteOp::And ? static_cast<Pixel>(out[x + k] & value)
-                                             : static_cast<Pixel>(out[x + k] | value);
-        }
+        LookUpRun<Op>(out + x, source + x, table, 8);
     }
-    for (; x < count; ++x) {
-        const Pixel value = static_cast<Pixel>(table[source[x]]);
-        out[x] = Op == SpriteOp::And ? static_cast<Pixel>(out[x] & value) : static_cast<Pixel>(out[x] | value);
-    }
+    LookUpRun<Op>(out + x, source + x, table, int(count - x));
 }
 
 // A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB. On
