@@ -113,59 +113,84 @@ const BYTE CubeToHalftone[216] = {
 
 namespace {
 
-// For each shade the current frame has met: the remainders of its ramp
-// colour's components, highest first, and the halftone index it takes when
-// none, one, two or all three of them stand above the threshold. For one
-// shade the index is a step function of the threshold: every component
-// whose remainder stands above it rises one level. A frame's first pixel of
-// a shade works its entry out from the current ramp, which the frame's
-// serial number records.
+// For each shade: the remainders of its ramp colour's components, highest
+// first, and the halftone index it takes when none, one, two or all three
+// of them stand above the threshold. For one shade the index is a step
+// function of the threshold: every component whose remainder stands above
+// it rises one level. The entries of all shades are worked out at once,
+// whenever the ramp has changed since they were.
 //
-// A large sprite has many pixels of each shade; there a shade's entry is
-// also spread into a row of its index at every threshold, so that each
-// pixel costs a single look-up.
+// A large sprite has many pixels of each shade; there each entry is also
+// spread into a row of its index at every threshold, so that each pixel
+// costs a single look-up.
 constexpr int kRowBytes = 64;  // thresholds 0 to 50, and room to fill whole vectors
 constexpr std::int32_t kRowsFromPixels = 16384;
 
 struct ShadeEntry {
-    BYTE excess[3];  // highest first
+    BYTE excess[4];  // highest first; the fourth is unused
     BYTE index[4];   // by the number of components that rise
-    std::uint32_t frame;
-    std::uint32_t rowFrame;
 };
 
 struct ShadeEntries {
     ShadeEntry shade[256];
     BYTE row[256][kRowBytes];
-    std::uint32_t serial;
+    BYTE ramp[256][4];  // the ramp the entries were made from
+    bool entriesBuilt;
+    bool rowsBuilt;
 };
 ShadeEntries Entries = {};
 
-void BuildEntry(ShadeEntries* __restrict entries, const BYTE* __restrict ramp, std::uint32_t shade) {
-    const BYTE* colour = ramp + 4 * shade;
-    const int base = LevelTable[colour[0]] + GreenStride[LevelTable[colour[1]]] + BlueStride[LevelTable[colour[2]]];
-    // The components by remainder, highest first, each with its step in
-    // the cube (one for red, six for green, 36 for blue).
-    int excess[3] = {ExcessTable[colour[0]], ExcessTable[colour[1]], ExcessTable[colour[2]]};
-    int step[3] = {1, 6, 36};
-    for (int a = 0; a < 2; ++a) {
-        for (int b = a + 1; b < 3; ++b) {
-            if (excess[b] > excess[a]) {
-                std::swap(excess[a], excess[b]);
-                std::swap(step[a], step[b]);
-            }
-        }
+// One compare-exchange of the sort by remainder: the pair swaps where the
+// second stands strictly higher. Branch-free, so that the loop over the
+// shades runs as vector code.
+inline void OrderPair(std::int32_t& excessA, std::int32_t& stepA, std::int32_t& excessB, std::int32_t& stepB) {
+    const bool swap = excessB > excessA;
+    const std::int32_t highExcess = swap ? excessB : excessA, lowExcess = swap ? excessA : excessB;
+    const std::int32_t highStep = swap ? stepB : stepA, lowStep = swap ? stepA : stepB;
+    excessA = highExcess;
+    excessB = lowExcess;
+    stepA = highStep;
+    stepB = lowStep;
+}
+
+void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp) {
+    // The components by remainder, highest first, each with its step in the
+    // cube (one for red, six for green, 36 for blue). v div 51 is
+    // (v x 1286) >> 16 for every byte v.
+    std::int32_t base[256], excess[3][256], step[3][256];
+    for (int k = 0; k < 256; ++k) {
+        const std::int32_t red = ramp[4 * k], green = ramp[4 * k + 1], blue = ramp[4 * k + 2];
+        const std::int32_t redLevel = (red * 1286) >> 16, greenLevel = (green * 1286) >> 16,
+                           blueLevel = (blue * 1286) >> 16;
+        std::int32_t e0 = red - 51 * redLevel, e1 = green - 51 * greenLevel, e2 = blue - 51 * blueLevel;
+        std::int32_t s0 = 1, s1 = 6, s2 = 36;
+        OrderPair(e0, s0, e1, s1);
+        OrderPair(e0, s0, e2, s2);
+        OrderPair(e1, s1, e2, s2);
+        base[k] = redLevel + 6 * greenLevel + 36 * blueLevel;
+        excess[0][k] = e0;
+        excess[1][k] = e1;
+        excess[2][k] = e2;
+        step[0][k] = s0;
+        step[1][k] = s1;
+        step[2][k] = s2;
     }
     // Only a component with a remainder above 0 ever rises (a value at
     // level 5 is 255, whose remainder is 0), so only those steps are taken
     // and the cube index stays within the cube.
-    ShadeEntry& entry = entries->shade[shade];
-    entry.index[0] = CubeToHalftone[base];
-    entry.index[1] = excess[0] > 0 ? CubeToHalftone[base + step[0]] : entry.index[0];
-    entry.index[2] = excess[1] > 0 ? CubeToHalftone[base + step[0] + step[1]] : entry.index[1];
-    entry.index[3] = excess[2] > 0 ? CubeToHalftone[base + step[0] + step[1] + step[2]] : entry.index[2];
-    for (int k = 0; k < 3; ++k) entry.excess[k] = static_cast<BYTE>(excess[k]);
-    entry.frame = entries->serial;
+    for (int k = 0; k < 256; ++k) {
+        ShadeEntry& entry = entries->shade[k];
+        const std::int32_t b = base[k];
+        entry.index[0] = CubeToHalftone[b];
+        entry.index[1] = excess[0][k] > 0 ? CubeToHalftone[b + step[0][k]] : entry.index[0];
+        entry.index[2] = excess[1][k] > 0 ? CubeToHalftone[b + step[0][k] + step[1][k]] : entry.index[1];
+        entry.index[3] =
+            excess[2][k] > 0 ? CubeToHalftone[b + step[0][k] + step[1][k] + step[2][k]] : entry.index[2];
+        entry.excess[0] = static_cast<BYTE>(excess[0][k]);
+        entry.excess[1] = static_cast<BYTE>(excess[1][k]);
+        entry.excess[2] = static_cast<BYTE>(excess[2][k]);
+        entry.excess[3] = 0;
+    }
 }
 
 inline BYTE IndexAt(const ShadeEntry& entry, BYTE threshold) {
@@ -173,35 +198,26 @@ inline BYTE IndexAt(const ShadeEntry& entry, BYTE threshold) {
     return entry.index[rises];
 }
 
-// The row of a shade whose entry is built: branch-free, as vector code.
-void BuildRow(ShadeEntries* __restrict entries, std::uint32_t shade) {
-    const ShadeEntry& entry = entries->shade[shade];
-    const BYTE e0 = entry.excess[0], e1 = entry.excess[1], e2 = entry.excess[2];
-    const BYTE none = entry.index[0], one = entry.index[1], two = entry.index[2], all = entry.index[3];
-    BYTE* __restrict row = entries->row[shade];
-    for (int t = 0; t < kRowBytes; ++t) {
-        const BYTE threshold = static_cast<BYTE>(t);
-        const BYTE low = threshold < e0 ? one : none;
-        const BYTE middle = threshold < e1 ? two : low;
-        row[t] = threshold < e2 ? all : middle;
+// Every shade's row from its entry: branch-free, as vector code.
+void BuildRows(ShadeEntries* __restrict entries) {
+    for (int shade = 0; shade < 256; ++shade) {
+        const ShadeEntry& entry = entries->shade[shade];
+        const BYTE e0 = entry.excess[0], e1 = entry.excess[1], e2 = entry.excess[2];
+        const BYTE none = entry.index[0], one = entry.index[1], two = entry.index[2], all = entry.index[3];
+        BYTE* __restrict row = entries->row[shade];
+        for (int t = 0; t < kRowBytes; ++t) {
+            const BYTE threshold = static_cast<BYTE>(t);
+            const BYTE low = threshold < e0 ? one : none;
+            const BYTE middle = threshold < e1 ? two : low;
+            row[t] = threshold < e2 ? all : middle;
+        }
     }
-    entries->shade[shade].rowFrame = entries->serial;
-}
-
-inline const BYTE* RowOf(ShadeEntries* __restrict entries, const BYTE* __restrict ramp, std::uint32_t serial,
-                         std::uint32_t shade) {
-    if (entries->shade[shade].rowFrame != serial) {
-        if (entries->shade[shade].frame != serial) BuildEntry(entries, ramp, shade);
-        BuildRow(entries, shade);
-    }
-    return entries->row[shade];
 }
 
 // One stored row of a large sprite, through the rows.
 void DitherRowByRows(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
-                     const BYTE* __restrict phase, ShadeEntries* __restrict entries, const BYTE* __restrict ramp,
-                     bool flatBackground, std::uint64_t backgroundRun) {
-    const std::uint32_t serial = entries->serial;
+                     const BYTE* __restrict phase, const BYTE (*__restrict rows)[kRowBytes], bool flatBackground,
+                     std::uint64_t backgroundRun) {
     std::int32_t c = 0;
     for (; c + 8 <= width; c += 8) {
         std::uint64_t run;
@@ -210,18 +226,17 @@ void DitherRowByRows(const BYTE* __restrict shades, BYTE* __restrict out, std::i
             std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
             continue;
         }
-        for (int k = 0; k < 8; ++k) out[c + k] = RowOf(entries, ramp, serial, shades[c + k])[phase[k]];
+        for (int k = 0; k < 8; ++k) out[c + k] = rows[shades[c + k]][phase[k]];
     }
-    for (; c < width; ++c) out[c] = RowOf(entries, ramp, serial, shades[c])[phase[c & 7]];
+    for (; c < width; ++c) out[c] = rows[shades[c]][phase[c & 7]];
 }
 
 // One stored row; phase[k] is the threshold of the columns c with c mod 8 = k.
 // Runs of eight background pixels of a flat background colour are written
 // whole.
 void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
-               const BYTE* __restrict phase, ShadeEntries* __restrict entries, const BYTE* __restrict ramp,
-               bool flatBackground, std::uint64_t backgroundRun) {
-    const std::uint32_t serial = entries->serial;
+               const BYTE* __restrict phase, const ShadeEntry* __restrict entries, bool flatBackground,
+               std::uint64_t backgroundRun) {
     std::int32_t c = 0;
     for (; c + 8 <= width; c += 8) {
         std::uint64_t run;
@@ -230,17 +245,9 @@ void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t
             std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
             continue;
         }
-        for (int k = 0; k < 8; ++k) {
-            const std::uint32_t shade = shades[c + k];
-            if (entries->shade[shade].frame != serial) BuildEntry(entries, ramp, shade);
-            out[c + k] = IndexAt(entries->shade[shade], phase[k]);
-        }
+        for (int k = 0; k < 8; ++k) out[c + k] = IndexAt(entries[shades[c + k]], phase[k]);
     }
-    for (; c < width; ++c) {
-        const std::uint32_t shade = shades[c];
-        if (entries->shade[shade].frame != serial) BuildEntry(entries, ramp, shade);
-        out[c] = IndexAt(entries->shade[shade], phase[c & 7]);
-    }
+    for (; c < width; ++c) out[c] = IndexAt(entries[shades[c]], phase[c & 7]);
 }
 
 }  // namespace
@@ -253,22 +260,26 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     const std::int32_t height = DibHeight(source);
     const BYTE* ramp = &s.ColourRamp[0][0];
     ShadeEntries* entries = &Entries;
-    if (++entries->serial == 0) {
-        // After 2^32 frames: forget every shade rather than trust a stale one.
-        for (ShadeEntry& entry : entries->shade) entry.frame = entry.rowFrame = 0;
-        entries->serial = 1;
+    if (!entries->entriesBuilt || std::memcmp(entries->ramp, ramp, sizeof entries->ramp) != 0) {
+        BuildEntries(entries, ramp);
+        std::memcpy(entries->ramp, ramp, sizeof entries->ramp);
+        entries->entriesBuilt = true;
+        entries->rowsBuilt = false;
     }
     // Shade 0, the sprite's background, is most of every frame. When its
     // colour sits exactly on cube levels (black always does), its index is
     // the same at every threshold.
-    BuildEntry(entries, ramp, 0);
     const ShadeEntry& background = entries->shade[0];
     const bool flatBackground = background.excess[0] == 0;
     const std::uint64_t backgroundRun = 0x0101010101010101ull * background.index[0];
+    const bool byRows = static_cast<std::int64_t>(width) * height >= kRowsFromPixels;
+    if (byRows && !entries->rowsBuilt) {
+        BuildRows(entries);
+        entries->rowsBuilt = true;
+    }
     // Phases are taken modulo 8 by masking the two's-complement sum, which
     // is the floor remainder also left of the window. The sums wrap in
     // unsigned arithmetic, where the low three bits are still right.
-    const bool byRows = static_cast<std::int64_t>(width) * height >= kRowsFromPixels;
     const std::uint32_t columnBase = static_cast<std::uint32_t>(x);
     const std::uint32_t rowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
     // Both surfaces are 8-bit and of one size: rows of the width rounded up
@@ -283,7 +294,7 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
         // The thresholds of this row's eight column phases.
         BYTE phase[8];
         for (std::uint32_t k = 0; k < 8; ++k) phase[k] = ThresholdMatrix[(columnBase + k) & 7u][j];
-        if (byRows) DitherRowByRows(shades, out, width, phase, entries, ramp, flatBackground, backgroundRun);
-        else DitherRow(shades, out, width, phase, entries, ramp, flatBackground, backgroundRun);
+        if (byRows) DitherRowByRows(shades, out, width, phase, entries->row, flatBackground, backgroundRun);
+        else DitherRow(shades, out, width, phase, entries->shade, flatBackground, backgroundRun);
     }
 }

@@ -135,6 +135,17 @@ void SpriteRow(Pixel* __restrict out, const unsigned char* __restrict source, LO
     LookUpRun<Op>(out + x, source + x, table, int(count - x));
 }
 
+// The same two operations where the colour table maps every index to
+// itself, as a palette sprite's does on a screen with the same palette
+// realised: a plain bytewise AND or OR, as vector code.
+template <SpriteOp Op>
+void DirectSpriteRow(std::uint8_t* __restrict out, const unsigned char* __restrict source, LONG count) {
+    for (LONG x = 0; x < count; ++x) {
+        out[x] = Op == SpriteOp::And ? static_cast<std::uint8_t>(out[x] & source[x])
+                                     : static_cast<std::uint8_t>(out[x] | source[x]);
+    }
+}
+
 // A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB. On
 // a little-endian machine that is each entry read as one word without its
 // top byte, a loop the compiler turns into vector code.
@@ -242,6 +253,7 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     bool hasNeutral = false;
     std::uint64_t neutralRun = 0;
     std::uint8_t indexTable[256];
+    bool identity = false;
     if (sprite) {
         const std::uint32_t neutral = code == 0x88 ? mask : 0;
         for (int i = 0; i < 256 && !hasNeutral; ++i) {
@@ -252,7 +264,11 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             }
         }
         if (indexed) {
-            for (int i = 0; i < 256; ++i) indexTable[i] = static_cast<std::uint8_t>(table[i]);
+            identity = true;
+            for (int i = 0; i < 256; ++i) {
+                indexTable[i] = static_cast<std::uint8_t>(table[i]);
+                identity = identity && table[i] == std::uint32_t(i);
+            }
         }
     }
 
@@ -286,7 +302,10 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             if (to <= from) continue;
             const unsigned char* source = row + (from + shift);
             const LONG count = to - from;
-            if (indexed) {
+            if (identity) {
+                if (code == 0x88) DirectSpriteRow<SpriteOp::And>(indexRow + from, source, count);
+                else DirectSpriteRow<SpriteOp::Or>(indexRow + from, source, count);
+            } else if (indexed) {
                 if (code == 0x88) SpriteRow<SpriteOp::And>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
                 else SpriteRow<SpriteOp::Or>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
             } else {
