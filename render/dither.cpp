@@ -157,7 +157,7 @@ void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp)
     // The components by remainder, highest first, each with its step in the
     // cube (one for red, six for green, 36 for blue). v div 51 is
     // (v x 1286) >> 16 for every byte v.
-    std::int32_t base[256], excess[3][256], step[3][256];
+    std::int32_t cube[4][256], excess[3][256];
     for (int k = 0; k < 256; ++k) {
         const std::int32_t red = ramp[4 * k], green = ramp[4 * k + 1], blue = ramp[4 * k + 2];
         const std::int32_t redLevel = (red * 1286) >> 16, greenLevel = (green * 1286) >> 16,
@@ -167,25 +167,24 @@ void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp)
         OrderPair(e0, s0, e1, s1);
         OrderPair(e0, s0, e2, s2);
         OrderPair(e1, s1, e2, s2);
-        base[k] = redLevel + 6 * greenLevel + 36 * blueLevel;
+        // The cube cells of none, one, two and all three rising. Only a
+        // component with a remainder above 0 ever rises (a value at level 5
+        // is 255, whose remainder is 0), so only those steps are taken and
+        // the cell stays within the cube.
+        const std::int32_t none = redLevel + 6 * greenLevel + 36 * blueLevel;
+        const std::int32_t one = e0 > 0 ? none + s0 : none;
+        const std::int32_t two = e1 > 0 ? one + s1 : one;
+        cube[0][k] = none;
+        cube[1][k] = one;
+        cube[2][k] = two;
+        cube[3][k] = e2 > 0 ? two + s2 : two;
         excess[0][k] = e0;
         excess[1][k] = e1;
         excess[2][k] = e2;
-        step[0][k] = s0;
-        step[1][k] = s1;
-        step[2][k] = s2;
     }
-    // Only a component with a remainder above 0 ever rises (a value at
-    // level 5 is 255, whose remainder is 0), so only those steps are taken
-    // and the cube index stays within the cube.
     for (int k = 0; k < 256; ++k) {
         ShadeEntry& entry = entries->shade[k];
-        const std::int32_t b = base[k];
-        entry.index[0] = CubeToHalftone[b];
-        entry.index[1] = excess[0][k] > 0 ? CubeToHalftone[b + step[0][k]] : entry.index[0];
-        entry.index[2] = excess[1][k] > 0 ? CubeToHalftone[b + step[0][k] + step[1][k]] : entry.index[1];
-        entry.index[3] =
-            excess[2][k] > 0 ? CubeToHalftone[b + step[0][k] + step[1][k] + step[2][k]] : entry.index[2];
+        for (int n = 0; n < 4; ++n) entry.index[n] = CubeToHalftone[cube[n][k]];
         entry.excess[0] = static_cast<BYTE>(excess[0][k]);
         entry.excess[1] = static_cast<BYTE>(excess[1][k]);
         entry.excess[2] = static_cast<BYTE>(excess[2][k]);

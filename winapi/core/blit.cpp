@@ -264,18 +264,20 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             }
         }
         if (indexed) {
-            identity = true;
+            std::uint32_t moved = 0;
             for (int i = 0; i < 256; ++i) {
                 indexTable[i] = static_cast<std::uint8_t>(table[i]);
-                identity = identity && table[i] == std::uint32_t(i);
+                moved |= table[i] ^ std::uint32_t(i);
             }
+            identity = moved == 0;
         }
     }
 
     if (sprite && from < to) {
         // A sprite lands on screen rows that the last frames may not have
         // touched: ask for all of its lines at once instead of waiting for
-        // each row's in turn.
+        // each row's in turn. Its mask goes first; the image that follows
+        // finds the lines at hand.
         const std::size_t pixelBytes = indexed ? 1 : 4;
         for (LONG fy = area.top; fy < area.bottom; ++fy) {
             const char* line = indexed ? reinterpret_cast<const char*>(&pixels.index[std::size_t(fy) * pixels.width])

@@ -107,11 +107,20 @@ HPALETTE NewPalette(const PALETTEENTRY* entries, std::size_t count) {
     return static_cast<HPALETTE>(NewGdiObject(std::move(object)));
 }
 
+// Whether two palettes of 256 entries show the same colours (their flags
+// aside): entries compared as words under a mask of their colour bytes,
+// without a branch per entry.
 bool SamePalette(const PALETTEENTRY* a, const PALETTEENTRY* b) {
-    for (int i = 0; i < 256; ++i) {
-        if (a[i].peRed != b[i].peRed || a[i].peGreen != b[i].peGreen || a[i].peBlue != b[i].peBlue) return false;
-    }
-    return true;
+    static_assert(sizeof(PALETTEENTRY) == 4, "a palette entry is four bytes");
+    const PALETTEENTRY colourBytes = {0xFF, 0xFF, 0xFF, 0};
+    std::uint32_t mask;
+    std::memcpy(&mask, &colourBytes, sizeof mask);
+    std::uint32_t words[2][256];
+    std::memcpy(words[0], a, sizeof words[0]);
+    std::memcpy(words[1], b, sizeof words[1]);
+    std::uint32_t difference = 0;
+    for (int i = 0; i < 256; ++i) difference |= (words[0][i] ^ words[1][i]) & mask;
+    return difference == 0;
 }
 
 }  // namespace
@@ -146,13 +155,15 @@ void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEE
         int count = -1;
     };
     static Mapping recent[2];
+    static int newest = 0;
     count = std::clamp(count, 0, 256);
-    for (int slot = 0; slot < 2; ++slot) {
+    for (int k = 0; k < 2; ++k) {
+        const int slot = newest ^ k;
         const Mapping& m = recent[slot];
         if (count == m.count && std::memcmp(colours, m.colours, count * sizeof(std::uint32_t)) == 0 &&
             std::memcmp(palette, m.palette, sizeof(m.palette)) == 0) {
             std::memcpy(indices, m.indices, count);
-            if (slot == 1) std::swap(recent[0], recent[1]);
+            newest = slot;
             return;
         }
     }
@@ -165,8 +176,8 @@ void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEE
         }
         indices[i] = NearestIndex(palette, colours[i]);
     }
-    recent[1] = recent[0];
-    Mapping& m = recent[0];
+    newest ^= 1;  // the older of the two makes room
+    Mapping& m = recent[newest];
     std::memcpy(m.colours, colours, count * sizeof(std::uint32_t));
     std::memcpy(m.palette, palette, sizeof(m.palette));
     std::memcpy(m.indices, indices, count);
@@ -222,6 +233,9 @@ UINT WINAPI RealizePalette(HDC dc) {
     Framebuffer* pixels = record->target.pixels;
     if (!pixels || !pixels->indexed) return 0;
     const GdiObject& logical = DcPalette(*record);
+    // A palette of 256 entries already shown, as every frame realises it:
+    // nothing changes.
+    if (logical.entries.size() >= 256 && SamePalette(logical.entries.data(), pixels->palette)) return 256;
     PALETTEENTRY system[256];
     std::memcpy(system, pixels->palette, sizeof(system));
     UINT mapped = 0;
