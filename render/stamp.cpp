@@ -71,7 +71,9 @@ void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restric
     for (std::int32_t k = 0; k < cells; ++k) {
         const std::int16_t a = first[k], b = second[k], c = heights[k];
         const std::int16_t occluder = a >= b ? a : b;
-        depth[k] = c >= occluder ? c : occluder;
+        // Heights are never negative: widened as unsigned, which vector
+        // code does without a sign test.
+        depth[k] = static_cast<std::uint16_t>(c >= occluder ? c : occluder);
     }
 }
 
