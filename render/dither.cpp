@@ -213,10 +213,12 @@ void BuildRows(ShadeEntries* __restrict entries) {
     }
 }
 
-// One stored row of a large sprite, through the rows.
-void DitherRowByRows(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
-                     const BYTE* __restrict phase, const BYTE (*__restrict rows)[kRowBytes], bool flatBackground,
-                     std::uint64_t backgroundRun) {
+// One stored row; phase[k] is the threshold of the columns c with c mod 8 = k,
+// and indexOf(shade, threshold) gives a pixel's halftone index. Runs of eight
+// background pixels of a flat background colour are written whole.
+template <typename IndexOf>
+void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width, const BYTE* __restrict phase,
+               bool flatBackground, std::uint64_t backgroundRun, IndexOf indexOf) {
     std::int32_t c = 0;
     for (; c + 8 <= width; c += 8) {
         std::uint64_t run;
@@ -225,28 +227,9 @@ void DitherRowByRows(const BYTE* __restrict shades, BYTE* __restrict out, std::i
             std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
             continue;
         }
-        for (int k = 0; k < 8; ++k) out[c + k] = rows[shades[c + k]][phase[k]];
+        for (int k = 0; k < 8; ++k) out[c + k] = indexOf(shades[c + k], phase[k]);
     }
-    for (; c < width; ++c) out[c] = rows[shades[c]][phase[c & 7]];
-}
-
-// One stored row; phase[k] is the threshold of the columns c with c mod 8 = k.
-// Runs of eight background pixels of a flat background colour are written
-// whole.
-void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
-               const BYTE* __restrict phase, const ShadeEntry* __restrict entries, bool flatBackground,
-               std::uint64_t backgroundRun) {
-    std::int32_t c = 0;
-    for (; c + 8 <= width; c += 8) {
-        std::uint64_t run;
-        std::memcpy(&run, shades + c, sizeof run);
-        if (run == 0 && flatBackground) {
-            std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
-            continue;
-        }
-        for (int k = 0; k < 8; ++k) out[c + k] = IndexAt(entries[shades[c + k]], phase[k]);
-    }
-    for (; c < width; ++c) out[c] = IndexAt(entries[shades[c]], phase[c & 7]);
+    for (; c < width; ++c) out[c] = indexOf(shades[c], phase[c & 7]);
 }
 
 }  // namespace
@@ -293,7 +276,15 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
         // The thresholds of this row's eight column phases.
         BYTE phase[8];
         for (std::uint32_t k = 0; k < 8; ++k) phase[k] = ThresholdMatrix[(columnBase + k) & 7u][j];
-        if (byRows) DitherRowByRows(shades, out, width, phase, entries->row, flatBackground, backgroundRun);
-        else DitherRow(shades, out, width, phase, entries->shade, flatBackground, backgroundRun);
+        if (byRows) {
+            // Large sprites: every shade's row of all thresholds, built once.
+            const BYTE(*__restrict rows)[kRowBytes] = entries->row;
+            DitherRow(shades, out, width, phase, flatBackground, backgroundRun,
+                      [rows](BYTE shade, BYTE threshold) { return rows[shade][threshold]; });
+        } else {
+            const ShadeEntry* __restrict shade = entries->shade;
+            DitherRow(shades, out, width, phase, flatBackground, backgroundRun,
+                      [shade](BYTE s, BYTE threshold) { return IndexAt(shade[s], threshold); });
+        }
     }
 }
