@@ -143,10 +143,10 @@ ShadeEntries Entries = {};
 // One compare-exchange of the sort by remainder: the pair swaps where the
 // second stands strictly higher. Branch-free, so that the loop over the
 // shades runs as vector code.
-inline void OrderPair(std::int32_t& excessA, std::int32_t& stepA, std::int32_t& excessB, std::int32_t& stepB) {
+inline void OrderPair(std::int16_t& excessA, std::int16_t& stepA, std::int16_t& excessB, std::int16_t& stepB) {
     const bool swap = excessB > excessA;
-    const std::int32_t highExcess = swap ? excessB : excessA, lowExcess = swap ? excessA : excessB;
-    const std::int32_t highStep = swap ? stepB : stepA, lowStep = swap ? stepA : stepB;
+    const std::int16_t highExcess = swap ? excessB : excessA, lowExcess = swap ? excessA : excessB;
+    const std::int16_t highStep = swap ? stepB : stepA, lowStep = swap ? stepA : stepB;
     excessA = highExcess;
     excessB = lowExcess;
     stepA = highStep;
@@ -155,15 +155,20 @@ inline void OrderPair(std::int32_t& excessA, std::int32_t& stepA, std::int32_t& 
 
 void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp) {
     // The components by remainder, highest first, each with its step in the
-    // cube (one for red, six for green, 36 for blue). v div 51 is
-    // (v x 1286) >> 16 for every byte v.
-    std::int32_t cube[4][256], excess[3][256];
+    // cube (one for red, six for green, 36 for blue). v div 51 is the high
+    // half of v x 1286 for every byte v. Everything fits in 16 bits, whose
+    // vector lanes hold twice as many shades as 32-bit ones and multiply
+    // without widening.
+    std::int16_t cube[4][256], excess[3][256];
     for (int k = 0; k < 256; ++k) {
-        const std::int32_t red = ramp[4 * k], green = ramp[4 * k + 1], blue = ramp[4 * k + 2];
-        const std::int32_t redLevel = (red * 1286) >> 16, greenLevel = (green * 1286) >> 16,
-                           blueLevel = (blue * 1286) >> 16;
-        std::int32_t e0 = red - 51 * redLevel, e1 = green - 51 * greenLevel, e2 = blue - 51 * blueLevel;
-        std::int32_t s0 = 1, s1 = 6, s2 = 36;
+        const std::uint16_t red = ramp[4 * k], green = ramp[4 * k + 1], blue = ramp[4 * k + 2];
+        const std::uint16_t redLevel = static_cast<std::uint16_t>((std::uint32_t(red) * 1286u) >> 16),
+                            greenLevel = static_cast<std::uint16_t>((std::uint32_t(green) * 1286u) >> 16),
+                            blueLevel = static_cast<std::uint16_t>((std::uint32_t(blue) * 1286u) >> 16);
+        std::int16_t e0 = static_cast<std::int16_t>(red - 51 * redLevel),
+                     e1 = static_cast<std::int16_t>(green - 51 * greenLevel),
+                     e2 = static_cast<std::int16_t>(blue - 51 * blueLevel);
+        std::int16_t s0 = 1, s1 = 6, s2 = 36;
         OrderPair(e0, s0, e1, s1);
         OrderPair(e0, s0, e2, s2);
         OrderPair(e1, s1, e2, s2);
@@ -171,13 +176,13 @@ void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp)
         // component with a remainder above 0 ever rises (a value at level 5
         // is 255, whose remainder is 0), so only those steps are taken and
         // the cell stays within the cube.
-        const std::int32_t none = redLevel + 6 * greenLevel + 36 * blueLevel;
-        const std::int32_t one = e0 > 0 ? none + s0 : none;
-        const std::int32_t two = e1 > 0 ? one + s1 : one;
+        const std::int16_t none = static_cast<std::int16_t>(redLevel + 6 * greenLevel + 36 * blueLevel);
+        const std::int16_t one = e0 > 0 ? static_cast<std::int16_t>(none + s0) : none;
+        const std::int16_t two = e1 > 0 ? static_cast<std::int16_t>(one + s1) : one;
         cube[0][k] = none;
         cube[1][k] = one;
         cube[2][k] = two;
-        cube[3][k] = e2 > 0 ? two + s2 : two;
+        cube[3][k] = e2 > 0 ? static_cast<std::int16_t>(two + s2) : two;
         excess[0][k] = e0;
         excess[1][k] = e1;
         excess[2][k] = e2;
