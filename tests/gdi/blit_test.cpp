@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/gdi/gdi_fixture.h"
 
@@ -163,6 +165,94 @@ TEST(StretchDIBits, RasterOperationsCombineSourceAndScreenBitwise) {
             StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, op.rop);
             for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Index(i, 0), op.f(srcIndex[i], dstIndex[i]) & 0xFF) << i;
             DeleteObject(halftone);
+        }
+    }
+}
+
+// Unstretched 8-bit SRCAND and SRCPAINT, the sprite blits, over bitmaps of
+// either row order, with source rows beyond the bitmap and a DC clip: each
+// screen pixel combines with its own source cell or stays as it was. Rows
+// mix runs of the neutral index, runs of one index and varied cells.
+TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
+    struct Case {
+        const char* name;
+        bool topDown;
+        int ySrc, srcHeight;
+        int X, Y;
+        RECT clip;
+    };
+    const Case cases[] = {
+        {"bottom-up, whole", false, 0, 9, 2, 1, {0, 0, 40, 12}},
+        {"top-down, whole", true, 0, 9, 2, 1, {0, 0, 40, 12}},
+        {"bottom-up, rows below the bitmap", false, -3, 9, 0, 2, {0, 0, 40, 12}},
+        {"top-down, rows past the bitmap", true, 4, 8, 5, 0, {0, 0, 40, 12}},
+        {"top-down, rows before the bitmap, clipped", true, -2, 9, -4, -1, {3, 2, 30, 9}},
+        {"bottom-up, rows above the bitmap, clipped", false, 3, 9, 11, 4, {1, 0, 37, 10}},
+    };
+    const int W = 27, H = 9;
+    auto cell = [](int op, int x, int stored) -> int {
+        switch (stored % 3) {
+        case 0: return op == 0 ? 255 : 0;      // the neutral index of the operation
+        case 1: return x == 19 ? 40 : 17;      // one index with a single other cell
+        default: return (x * 7 + stored * 3) % 254 + 1;
+        }
+    };
+    const DWORD rops[2] = {SRCAND, SRCPAINT};
+    for (const Case& c : cases) {
+        for (int op = 0; op < 2; ++op) {
+            for (bool palette : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (op == 0 ? " SRCAND" : " SRCPAINT") +
+                             (palette ? " palette" : " true colour"));
+                Screen screen(40, 12, palette, POINT{0, 0}, c.clip);
+                HPALETTE halftone = nullptr;
+                PALETTEENTRY entries[256];
+                if (palette) {
+                    halftone = CreateHalftonePalette(screen.dc);
+                    SelectPalette(screen.dc, halftone, FALSE);
+                    RealizePalette(screen.dc);
+                    ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+                }
+                Dib dib(W, c.topDown ? -H : H);
+                std::uint32_t colour[256];
+                for (int i = 0; i < 256; ++i) {
+                    colour[i] = palette ? (std::uint32_t(entries[i].peRed) << 16) | (entries[i].peGreen << 8) |
+                                              entries[i].peBlue
+                                        : (i == 255 ? 0xFFFFFFu : 0x010305u * std::uint32_t(i));
+                    dib.SetColour(i, colour[i]);
+                }
+                for (int r = 0; r < H; ++r)
+                    for (int x = 0; x < W; ++x) dib.At(x, r) = static_cast<std::uint8_t>(cell(op, x, r));
+                for (int fy = 0; fy < 12; ++fy)
+                    for (int fx = 0; fx < 40; ++fx) {
+                        if (palette) screen.Index(fx, fy) = static_cast<std::uint8_t>(fx * 13 + fy * 5);
+                        else screen.Rgb(fx, fy) = 0x5A3C96u ^ std::uint32_t(fx * 0x010101 + fy * 0x100010);
+                    }
+                std::vector<std::uint32_t> before(40 * 12);
+                for (int fy = 0; fy < 12; ++fy)
+                    for (int fx = 0; fx < 40; ++fx)
+                        before[fy * 40 + fx] = palette ? screen.Index(fx, fy) : screen.Rgb(fx, fy);
+                StretchDIBits(screen.dc, c.X, c.Y, W, c.srcHeight, 0, c.ySrc, W, c.srcHeight, dib.Bits(), dib.Info(),
+                              DIB_RGB_COLORS, rops[op]);
+                for (int fy = 0; fy < 12; ++fy)
+                    for (int fx = 0; fx < 40; ++fx) {
+                        const int x = fx - c.X, y = fy - c.Y;
+                        const int stored = c.topDown ? c.ySrc + y : c.ySrc + (c.srcHeight - 1 - y);
+                        const bool inClip =
+                            fx >= c.clip.left && fx < c.clip.right && fy >= c.clip.top && fy < c.clip.bottom;
+                        const bool drawn = inClip && x >= 0 && x < W && y >= 0 && y < c.srcHeight && stored >= 0 &&
+                                           stored < H;
+                        const std::uint32_t old = before[fy * 40 + fx];
+                        std::uint32_t want = old;
+                        if (drawn) {
+                            const int index = cell(op, x, stored);
+                            const std::uint32_t source = palette ? std::uint32_t(index) : colour[index];
+                            want = op == 0 ? (old & source) : (old | source);
+                        }
+                        const std::uint32_t got = palette ? screen.Index(fx, fy) : screen.Rgb(fx, fy);
+                        ASSERT_EQ(got, want) << fx << "," << fy;
+                    }
+                if (halftone) DeleteObject(halftone);
+            }
         }
     }
 }

@@ -164,6 +164,21 @@ void QuadsToRgb(const unsigned char* quads, int count, std::uint32_t* rgb) {
     }
 }
 
+// The rows of an unstretched, unmirrored sprite blit: stored source rows
+// follow the screen rows one by one (down for top-down bitmaps, up for
+// bottom-up ones), so each row's addresses are a step from the last, and
+// the operation is chosen once for the whole blit.
+template <typename Pixel, typename RowOp>
+void SpriteRows(Pixel* screen, std::size_t screenWidth, LONG firstRow, LONG endRow, std::int64_t firstStored,
+                std::int64_t step, std::int64_t height, const unsigned char* base, std::int64_t stride, LONG from,
+                std::int64_t shift, RowOp rowOp) {
+    std::int64_t stored = firstStored;
+    for (LONG fy = firstRow; fy < endRow; ++fy, stored += step) {
+        if (stored < 0 || stored >= height) continue;
+        rowOp(screen + std::size_t(fy) * screenWidth + from, base + stored * stride + (from + shift));
+    }
+}
+
 }  // namespace
 
 }  // namespace w32
@@ -287,6 +302,55 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             }
             __builtin_prefetch(line + std::size_t(to) * pixelBytes - 1, 1);
         }
+    }
+
+    if (sprite && srcHeight == destHeight && !flipY) {
+        if (from < to) {
+            const LONG count = to - from;
+            const std::int64_t sy = std::int64_t(area.top - top);
+            const std::int64_t first = topDown ? ySrc + sy : ySrc + (srcHeight - 1 - sy);
+            const std::int64_t step = topDown ? 1 : -1;
+            const std::size_t screenWidth = std::size_t(pixels.width);
+            const auto rows = [&](auto* screen, auto rowOp) {
+                SpriteRows(screen, screenWidth, area.top, area.bottom, first, step, height, base, stride, from, shift,
+                           rowOp);
+            };
+            if (identity) {
+                if (code == 0x88) {
+                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
+                        DirectSpriteRow<SpriteOp::And>(out, source, count);
+                    });
+                } else {
+                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
+                        DirectSpriteRow<SpriteOp::Or>(out, source, count);
+                    });
+                }
+            } else if (indexed) {
+                const std::uint8_t* entries = indexTable;
+                if (code == 0x88) {
+                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                } else {
+                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                }
+            } else {
+                const std::uint32_t* entries = table;
+                if (code == 0x88) {
+                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                } else {
+                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                }
+            }
+        }
+        MarkDirty(*record, area);
+        return srcHeight;
     }
 
     for (LONG fy = area.top; fy < area.bottom; ++fy) {
