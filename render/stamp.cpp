@@ -73,7 +73,7 @@ void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restric
         const std::int16_t occluder = a >= b ? a : b;
         // Heights are never negative: widened as unsigned, which vector
         // code does without a sign test.
-        depth[k] = static_cast<std::uint16_t>(c >= occluder ? c : occluder);
+        depth[k] = static_cast<std::uint16_t>(std::max(c, occluder));
     }
 }
 
@@ -115,10 +115,14 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     }
 
     // The surfaces, row by row. Sprite row y is stored row h - 1 - y; rows
-    // are exactly w bytes long.
+    // are exactly w bytes long. Rows go in stored order, each worked out to
+    // a whole number of vectors: what runs past a row's end lands at the
+    // start of rows still to come, which overwrite it, and the table lines
+    // have room for it. Only the last stored row stops at its end.
     BYTE* shadeBits = SurfaceBits(s.ShadeImage);
     BYTE* maskBits = SurfaceBits(s.MaskImage);
-    for (std::int32_t y = 0; y < h; ++y) {
+    const std::int32_t wide = (w + 15) / 16 * 16;
+    for (std::int32_t y = h - 1; y >= 0; --y) {
         const std::int16_t* line[2];
         for (int n = 0; n < 2; ++n) {
             const std::int32_t j = y - shiftY[n];
@@ -126,7 +130,7 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
         }
         const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
         ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y] + kLinePad, rows.shades[y], line[0], line[1],
-                   w);
+                   y == 0 ? w : wide);
     }
 }
 
