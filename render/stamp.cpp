@@ -66,14 +66,34 @@ void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_
 }
 
 // One depth-buffer column: the highest of the three heights, widened.
-void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
-                   const std::int16_t* __restrict first, const std::int16_t* __restrict second, std::int32_t cells) {
+inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
+                          const std::int16_t* __restrict first, const std::int16_t* __restrict second,
+                          std::int32_t cells) {
     for (std::int32_t k = 0; k < cells; ++k) {
         const std::int16_t a = first[k], b = second[k], c = heights[k];
         const std::int16_t occluder = a >= b ? a : b;
         // Heights are never negative: widened as unsigned, which vector
         // code does without a sign test.
         depth[k] = static_cast<std::uint16_t>(std::max(c, occluder));
+    }
+}
+
+// Whole vectors of eight cells, and a column that is not a whole number of
+// them ends with eight cells laid over its last ones: they come out the
+// same twice, since no output is an input, and there is no scalar tail.
+// Cells past the column are never written.
+void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
+                   const std::int16_t* __restrict first, const std::int16_t* __restrict second, std::int32_t cells) {
+    constexpr std::int32_t kBlock = 8;
+    if (cells < kBlock) {
+        ComposeDepths(depth, heights, first, second, cells);
+        return;
+    }
+    const std::int32_t whole = cells / kBlock * kBlock;
+    ComposeDepths(depth, heights, first, second, whole);
+    if (whole < cells) {
+        const std::int32_t k = cells - kBlock;
+        ComposeDepths(depth + k, heights + k, first + k, second + k, kBlock);
     }
 }
 
