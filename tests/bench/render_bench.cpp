@@ -5,23 +5,9 @@
 
 #include "frame_bound.h"
 #include "render/renderer.h"
+#include "tests/render/sprite_setup.h"
 
 namespace {
-
-void PrepareSprite(int radius, bool tables) {
-    FreeSurface(Renderer.ShadeImage);
-    FreeSurface(Renderer.MaskImage);
-    FreeSurface(Renderer.DitherImage);
-    std::memset(&Renderer, 0, sizeof Renderer);
-    Renderer.SphereRadius = radius;
-    Renderer.SurfaceWidth = 2 * radius;
-    Renderer.SurfaceHeight = 2 * radius + 2;
-    Renderer.PiValue = 3.141592653589L;
-    Renderer.ShadeImage = CreateSurface(8, Renderer.SurfaceWidth, Renderer.SurfaceHeight);
-    Renderer.MaskImage = CreateSurface(8, Renderer.SurfaceWidth, Renderer.SurfaceHeight);
-    Renderer.DitherImage = CreateSurface(8, Renderer.SurfaceWidth, Renderer.SurfaceHeight);
-    if (tables) BuildSphereTables();
-}
 
 void BM_BuildSphereTables(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
