@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "winapi/core/blit_wide.h"
 #include "winapi/core/gdi_objects.h"
 
 namespace w32 {
@@ -334,6 +335,19 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                 } else {
                     rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
                         SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                }
+            } else if (WideBlitsEnabled()) {
+                TablePlanes planes;
+                SplitTable(table, &planes);
+                const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
+                if (code == 0x88) {
+                    rows(pixels.rgb.data(), [&](std::uint32_t* out, const unsigned char* source) {
+                        WideSpriteRowAnd(out, source, count, planes, hasNeutral, neutral);
+                    });
+                } else {
+                    rows(pixels.rgb.data(), [&](std::uint32_t* out, const unsigned char* source) {
+                        WideSpriteRowOr(out, source, count, planes, hasNeutral, neutral);
                     });
                 }
             } else {

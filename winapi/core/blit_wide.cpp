@@ -1,0 +1,135 @@
+// Sprite-blit row kernels in 64-byte vectors (x86 with AVX-512 BW and VBMI,
+// chosen at run time; GCC or Clang). Each kernel looks the colour table's
+// three byte planes up with two-table byte permutes, 64 pixels at a time,
+// interleaves the bytes into pixels and combines them with the screen under
+// masks, so that a row of any length needs no scalar tail. Elsewhere the
+// kernels are never called: WideBlitsAvailable() is false.
+#include "winapi/core/blit_wide.h"
+
+#include <algorithm>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TESSIVANE_WIDE_BLITS 1
+#include <immintrin.h>
+#endif
+
+namespace w32 {
+
+namespace {
+
+bool Enabled = true;
+
+}  // namespace
+
+void SplitTable(const std::uint32_t* table, TablePlanes* planes) {
+    for (int i = 0; i < 256; ++i) {
+        planes->blue[i] = static_cast<std::uint8_t>(table[i]);
+        planes->green[i] = static_cast<std::uint8_t>(table[i] >> 8);
+        planes->red[i] = static_cast<std::uint8_t>(table[i] >> 16);
+    }
+}
+
+void SetWideBlitsEnabled(bool enabled) { Enabled = enabled; }
+bool WideBlitsEnabled() { return Enabled && WideBlitsAvailable(); }
+
+#if defined(TESSIVANE_WIDE_BLITS)
+
+bool WideBlitsAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+
+namespace {
+
+#define TESSIVANE_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The in-lane byte and word interleaves put source byte 16L + 4k + i of a
+// vector (lane L, i below 4) into pixel 4L + i of the k-th group of
+// sixteen. Permuting the source bytes by this table first makes the
+// pixels come out in order.
+struct PixelOrder {
+    std::uint8_t at[64];
+};
+constexpr PixelOrder MakePixelOrder() {
+    PixelOrder order{};
+    for (int lane = 0; lane < 4; ++lane)
+        for (int group = 0; group < 4; ++group)
+            for (int i = 0; i < 4; ++i) order.at[16 * lane + 4 * group + i] = std::uint8_t(16 * group + 4 * lane + i);
+    return order;
+}
+alignas(64) constexpr PixelOrder kPixelOrder = MakePixelOrder();
+
+// One byte plane looked up by 64 indices: the low seven bits pick one of
+// 128 bytes in each half of the plane, the top bit picks the half.
+TESSIVANE_WIDE inline __m512i LookUp(__m512i index, __mmask64 high, __m512i q0, __m512i q1, __m512i q2, __m512i q3) {
+    return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(q0, index, q1),
+                                  _mm512_permutex2var_epi8(q2, index, q3));
+}
+
+template <bool Or>
+TESSIVANE_WIDE inline __m512i Combine(__m512i screen, __m512i colour) {
+    return Or ? _mm512_or_si512(screen, colour) : _mm512_and_si512(screen, colour);
+}
+
+template <bool Or>
+TESSIVANE_WIDE void WideRow(std::uint32_t* out, const std::uint8_t* source, std::int32_t count,
+                            const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral) {
+    const __m512i b0 = _mm512_load_si512(planes.blue), b1 = _mm512_load_si512(planes.blue + 64),
+                  b2 = _mm512_load_si512(planes.blue + 128), b3 = _mm512_load_si512(planes.blue + 192);
+    const __m512i g0 = _mm512_load_si512(planes.green), g1 = _mm512_load_si512(planes.green + 64),
+                  g2 = _mm512_load_si512(planes.green + 128), g3 = _mm512_load_si512(planes.green + 192);
+    const __m512i r0 = _mm512_load_si512(planes.red), r1 = _mm512_load_si512(planes.red + 64),
+                  r2 = _mm512_load_si512(planes.red + 128), r3 = _mm512_load_si512(planes.red + 192);
+    const __m512i order = _mm512_load_si512(kPixelOrder.at);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
+    for (std::int32_t x = 0; x < count; x += 64) {
+        const std::int32_t n = std::min<std::int32_t>(count - x, 64);
+        const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+        const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
+        if (hasNeutral && (_mm512_cmpeq_epi8_mask(raw, neutralBytes) & valid) == valid) continue;
+        const __m512i index = _mm512_permutexvar_epi8(order, raw);
+        const __mmask64 high = _mm512_movepi8_mask(index);
+        const __m512i b = LookUp(index, high, b0, b1, b2, b3);
+        const __m512i g = LookUp(index, high, g0, g1, g2, g3);
+        const __m512i r = LookUp(index, high, r0, r1, r2, r3);
+        const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
+        const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
+        const __m512i pixels[4] = {_mm512_unpacklo_epi16(bgLow, rLow), _mm512_unpackhi_epi16(bgLow, rLow),
+                                   _mm512_unpacklo_epi16(bgHigh, rHigh), _mm512_unpackhi_epi16(bgHigh, rHigh)};
+        for (int group = 0; group < 4; ++group) {
+            const std::int32_t left = n - 16 * group;
+            if (left <= 0) break;
+            std::uint32_t* at = out + x + 16 * group;
+            if (left >= 16) {
+                _mm512_storeu_si512(at, Combine<Or>(_mm512_loadu_si512(at), pixels[group]));
+            } else {
+                const __mmask16 part = static_cast<__mmask16>((1u << left) - 1);
+                _mm512_mask_storeu_epi32(at, part, Combine<Or>(_mm512_maskz_loadu_epi32(part, at), pixels[group]));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void WideSpriteRowAnd(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
+                      bool hasNeutral, std::uint8_t neutral) {
+    WideRow<false>(out, source, count, planes, hasNeutral, neutral);
+}
+
+void WideSpriteRowOr(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
+                     bool hasNeutral, std::uint8_t neutral) {
+    WideRow<true>(out, source, count, planes, hasNeutral, neutral);
+}
+
+#else
+
+bool WideBlitsAvailable() { return false; }
+void WideSpriteRowAnd(std::uint32_t*, const std::uint8_t*, std::int32_t, const TablePlanes&, bool, std::uint8_t) {}
+void WideSpriteRowOr(std::uint32_t*, const std::uint8_t*, std::int32_t, const TablePlanes&, bool, std::uint8_t) {}
+
+#endif
+
+}  // namespace w32

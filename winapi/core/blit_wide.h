@@ -1,0 +1,38 @@
+// Wide-vector row kernels for the sprite blits on a true-colour
+// framebuffer, used where the processor has 64-byte byte-permute
+// instructions (checked once at run time); elsewhere the blits keep their
+// 16-byte loops.
+#ifndef TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
+#define TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
+
+#include <cstdint>
+
+namespace w32 {
+
+// A colour table of 0x00RRGGBB values split into its blue, green and red
+// bytes, so that 64 pixels look up each byte at once.
+struct TablePlanes {
+    alignas(64) std::uint8_t blue[256];
+    alignas(64) std::uint8_t green[256];
+    alignas(64) std::uint8_t red[256];
+};
+
+void SplitTable(const std::uint32_t* table, TablePlanes* planes);
+
+// out[x] = out[x] AND (or OR) table[source[x]] for x below count. Runs of
+// 64 source bytes that all hold the neutral index (hasNeutral) are passed
+// over; the result is the same either way.
+void WideSpriteRowAnd(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
+                      bool hasNeutral, std::uint8_t neutral);
+void WideSpriteRowOr(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
+                     bool hasNeutral, std::uint8_t neutral);
+
+// Whether the kernels may run here; tests turn them off to reach the
+// narrow loops on the same machine.
+bool WideBlitsAvailable();
+void SetWideBlitsEnabled(bool enabled);
+bool WideBlitsEnabled();
+
+}  // namespace w32
+
+#endif
