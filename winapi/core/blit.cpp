@@ -289,22 +289,6 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         }
     }
 
-    if (sprite && from < to) {
-        // A sprite lands on screen rows that the last frames may not have
-        // touched: ask for all of its lines at once instead of waiting for
-        // each row's in turn. Its mask goes first; the image that follows
-        // finds the lines at hand.
-        const std::size_t pixelBytes = indexed ? 1 : 4;
-        for (LONG fy = area.top; fy < area.bottom; ++fy) {
-            const char* line = indexed ? reinterpret_cast<const char*>(&pixels.index[std::size_t(fy) * pixels.width])
-                                       : reinterpret_cast<const char*>(&pixels.rgb[std::size_t(fy) * pixels.width]);
-            for (std::size_t at = std::size_t(from) * pixelBytes; at < std::size_t(to) * pixelBytes; at += 64) {
-                __builtin_prefetch(line + at, 1);
-            }
-            __builtin_prefetch(line + std::size_t(to) * pixelBytes - 1, 1);
-        }
-    }
-
     if (sprite && srcHeight == destHeight && !flipY) {
         if (from < to) {
             const LONG count = to - from;
