@@ -51,14 +51,25 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
     if (inRange && lowByte == 1) {
         // Whole entries at once on a little-endian machine, as vector code.
         // The ramp's fourth byte is kept; the colour table's is 0.
-        const std::uint32_t a = static_cast<std::uint32_t>(first), g = static_cast<std::uint32_t>(green),
-                            c = static_cast<std::uint32_t>(third);
+        // The products stay below 65026, where p div 255 = (p + 1 + (p >>
+        // 8)) >> 8 without leaving 16 bits: the levels are worked out in
+        // 16-bit lanes, eight to a vector even without a 32-bit multiply.
+        const std::uint16_t a = static_cast<std::uint16_t>(first), g = static_cast<std::uint16_t>(green),
+                            c = static_cast<std::uint16_t>(third);
+        std::uint16_t levels[3][256];
+        for (std::uint16_t k = 0; k < 256; ++k) {
+            const std::uint16_t pa = static_cast<std::uint16_t>(a * k), pg = static_cast<std::uint16_t>(g * k),
+                                pc = static_cast<std::uint16_t>(c * k);
+            levels[0][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pa + 1 + (pa >> 8)) >> 8);
+            levels[1][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pg + 1 + (pg >> 8)) >> 8);
+            levels[2][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pc + 1 + (pc >> 8)) >> 8);
+        }
         const std::uint32_t keep = s.PaletteDevice ? 0xFF000000u : 0;
         std::uint32_t entries[256];
         std::memcpy(entries, table, sizeof entries);
-        for (std::uint32_t k = 0; k < 256; ++k) {
-            entries[k] = (entries[k] & keep) | ((a * k * 0x8081u) >> 23) | (((g * k * 0x8081u) >> 23) << 8) |
-                         (((c * k * 0x8081u) >> 23) << 16);
+        for (int k = 0; k < 256; ++k) {
+            entries[k] = (entries[k] & keep) | levels[0][k] | (std::uint32_t(levels[1][k]) << 8) |
+                         (std::uint32_t(levels[2][k]) << 16);
         }
         std::memcpy(table, entries, sizeof entries);
         return;
