@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/disc_spans.h"
 #include "render/renderer.h"
 
@@ -56,7 +60,24 @@ bool RaiseColumnMarkingWins(std::int32_t* __restrict depth, const std::int32_t* 
 void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_t* __restrict heights,
                 const BYTE* __restrict shades, const std::int16_t* __restrict first,
                 const std::int16_t* __restrict second, std::int32_t cells) {
-    for (std::int32_t k = 0; k < cells; ++k) {
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen cells a vector: the compare's 16-bit masks narrow to bytes by
+    // a signed saturating pack, which keeps 0 and -1 as they are.
+    const __m128i ones = _mm_set1_epi8(-1);
+    for (; k + 16 <= cells; k += 16) {
+        const auto load = [k](const std::int16_t* line, int half) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k + 8 * half));
+        };
+        const __m128i low = _mm_cmpgt_epi16(load(heights, 0), _mm_max_epi16(load(first, 0), load(second, 0)));
+        const __m128i high = _mm_cmpgt_epi16(load(heights, 1), _mm_max_epi16(load(first, 1), load(second, 1)));
+        const __m128i win = _mm_packs_epi16(low, high);
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shade + k), _mm_and_si128(cell, win));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + k), _mm_xor_si128(win, ones));
+    }
+#endif
+    for (; k < cells; ++k) {
         const std::int16_t a = first[k], b = second[k];
         const std::int16_t occluder = a >= b ? a : b;
         const BYTE win = heights[k] > occluder ? 0xFF : 0;
