@@ -130,17 +130,20 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
 
     // Occluders that overlap the sprite at all; the rest change nothing.
     // Those left are less than the sprite's size away, so that their lines,
-    // shifted, stay within the padded lines.
-    std::int32_t shiftX[2] = {0, 0}, shiftY[2] = {0, 0};
-    bool present[2] = {false, false};
+    // shifted, stay within the padded lines. A missing one is shifted by
+    // the whole sprite, so that none of its lines falls within the sprite.
+    std::int32_t shiftX[2] = {w, w}, shiftY[2] = {h, h};
     for (std::int32_t k = 0, n = 0; k < count && n < 2; ++k) {
         const std::int32_t dx = occluders[k][0], dy = occluders[k][1];
         if (dx <= -w || dx >= w || dy <= -h || dy >= h) continue;
         shiftX[n] = dx;
         shiftY[n] = dy;
-        present[n] = true;
         ++n;
     }
+    // Line i of 0 to size - 1, or the zero line for any other i.
+    const auto within = [](std::int32_t i, std::int32_t size) {
+        return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(size);
+    };
 
     // The depth buffer, column by column: the drawing stamp's heights on a
     // clear buffer, raised to each occluder's. Only table cells within the
@@ -149,8 +152,7 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
         const std::int16_t* line[2];
         for (int n = 0; n < 2; ++n) {
             const std::int32_t i = x - shiftX[n];
-            line[n] = present[n] && i >= 0 && i < w ? rows.columnHeights[i] + (kLinePad - shiftY[n])
-                                                     : ZeroLine + kLinePad;
+            line[n] = within(i, w) ? rows.columnHeights[i] + (kLinePad - shiftY[n]) : ZeroLine + kLinePad;
         }
         ComposeColumn(s.DepthBuffer[x], rows.columnHeights[x] + kLinePad, line[0], line[1], h);
     }
@@ -167,7 +169,7 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
         const std::int16_t* line[2];
         for (int n = 0; n < 2; ++n) {
             const std::int32_t j = y - shiftY[n];
-            line[n] = present[n] && j >= 0 && j < h ? rows.heights[j] + (kLinePad - shiftX[n]) : ZeroLine + kLinePad;
+            line[n] = within(j, h) ? rows.heights[j] + (kLinePad - shiftX[n]) : ZeroLine + kLinePad;
         }
         const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
         ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y] + kLinePad, rows.shades[y], line[0], line[1],
