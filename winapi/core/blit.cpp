@@ -325,14 +325,20 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                 TablePlanes planes;
                 SplitTable(table, &planes);
                 const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
-                if (code == 0x88) {
-                    rows(pixels.rgb.data(), [&](std::uint32_t* out, const unsigned char* source) {
-                        WideSpriteRowAnd(out, source, count, planes, hasNeutral, neutral);
-                    });
-                } else {
-                    rows(pixels.rgb.data(), [&](std::uint32_t* out, const unsigned char* source) {
-                        WideSpriteRowOr(out, source, count, planes, hasNeutral, neutral);
-                    });
+                // The screen rows whose stored row lies within the bitmap:
+                // row top + d shows stored row first + d x step.
+                const std::int64_t span = area.bottom - area.top;
+                const std::int64_t low = step > 0 ? std::max<std::int64_t>(0, -first)
+                                                  : std::max<std::int64_t>(0, first - (height - 1));
+                const std::int64_t high = step > 0 ? std::min<std::int64_t>(span, height - first)
+                                                   : std::min<std::int64_t>(span, first + 1);
+                if (low < high) {
+                    const WideRows run = {&pixels.rgb[std::size_t(area.top + low) * screenWidth + from],
+                                          std::ptrdiff_t(screenWidth),
+                                          base + (first + low * step) * stride + (from + shift),
+                                          std::ptrdiff_t(step * stride), std::int32_t(high - low), count};
+                    if (code == 0x88) WideSpriteRowsAnd(run, planes, hasNeutral, neutral);
+                    else WideSpriteRowsOr(run, planes, hasNeutral, neutral);
                 }
             } else {
                 const std::uint32_t* entries = table;

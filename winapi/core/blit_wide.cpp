@@ -94,8 +94,8 @@ TESSIVANE_WIDE inline __m512i Combine(__m512i screen, __m512i colour) {
 }
 
 template <bool Or>
-TESSIVANE_WIDE void WideRow(std::uint32_t* out, const std::uint8_t* source, std::int32_t count,
-                            const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral) {
+TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, bool hasNeutral,
+                               std::uint8_t neutral) {
     const __m512i b0 = _mm512_load_si512(planes.blue), b1 = _mm512_load_si512(planes.blue + 64),
                   b2 = _mm512_load_si512(planes.blue + 128), b3 = _mm512_load_si512(planes.blue + 192);
     const __m512i g0 = _mm512_load_si512(planes.green), g1 = _mm512_load_si512(planes.green + 64),
@@ -105,29 +105,35 @@ TESSIVANE_WIDE void WideRow(std::uint32_t* out, const std::uint8_t* source, std:
     const __m512i order = _mm512_load_si512(kPixelOrder.at);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
-    for (std::int32_t x = 0; x < count; x += 64) {
-        const std::int32_t n = std::min<std::int32_t>(count - x, 64);
-        const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
-        const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
-        if (hasNeutral && (_mm512_cmpeq_epi8_mask(raw, neutralBytes) & valid) == valid) continue;
-        const __m512i index = _mm512_permutexvar_epi8(order, raw);
-        const __mmask64 high = _mm512_movepi8_mask(index);
-        const __m512i b = LookUp(index, high, b0, b1, b2, b3);
-        const __m512i g = LookUp(index, high, g0, g1, g2, g3);
-        const __m512i r = LookUp(index, high, r0, r1, r2, r3);
-        const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
-        const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
-        const __m512i pixels[4] = {_mm512_unpacklo_epi16(bgLow, rLow), _mm512_unpackhi_epi16(bgLow, rLow),
-                                   _mm512_unpacklo_epi16(bgHigh, rHigh), _mm512_unpackhi_epi16(bgHigh, rHigh)};
-        for (int group = 0; group < 4; ++group) {
-            const std::int32_t left = n - 16 * group;
-            if (left <= 0) break;
-            std::uint32_t* at = out + x + 16 * group;
-            if (left >= 16) {
-                _mm512_storeu_si512(at, Combine<Or>(_mm512_loadu_si512(at), pixels[group]));
-            } else {
-                const __mmask16 part = static_cast<__mmask16>((1u << left) - 1);
-                _mm512_mask_storeu_epi32(at, part, Combine<Or>(_mm512_maskz_loadu_epi32(part, at), pixels[group]));
+    const std::int32_t count = rows.count;
+    std::uint32_t* line = rows.out;
+    const std::uint8_t* source = rows.source;
+    for (std::int32_t row = 0; row < rows.rows; ++row, line += rows.outStride, source += rows.sourceStep) {
+        for (std::int32_t x = 0; x < count; x += 64) {
+            const std::int32_t n = std::min<std::int32_t>(count - x, 64);
+            const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+            const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
+            if (hasNeutral && (_mm512_cmpeq_epi8_mask(raw, neutralBytes) & valid) == valid) continue;
+            const __m512i index = _mm512_permutexvar_epi8(order, raw);
+            const __mmask64 high = _mm512_movepi8_mask(index);
+            const __m512i b = LookUp(index, high, b0, b1, b2, b3);
+            const __m512i g = LookUp(index, high, g0, g1, g2, g3);
+            const __m512i r = LookUp(index, high, r0, r1, r2, r3);
+            const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
+            const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
+            const __m512i pixels[4] = {_mm512_unpacklo_epi16(bgLow, rLow), _mm512_unpackhi_epi16(bgLow, rLow),
+                                       _mm512_unpacklo_epi16(bgHigh, rHigh), _mm512_unpackhi_epi16(bgHigh, rHigh)};
+            for (int group = 0; group < 4; ++group) {
+                const std::int32_t left = n - 16 * group;
+                if (left <= 0) break;
+                std::uint32_t* at = line + x + 16 * group;
+                if (left >= 16) {
+                    _mm512_storeu_si512(at, Combine<Or>(_mm512_loadu_si512(at), pixels[group]));
+                } else {
+                    const __mmask16 part = static_cast<__mmask16>((1u << left) - 1);
+                    _mm512_mask_storeu_epi32(at, part,
+                                             Combine<Or>(_mm512_maskz_loadu_epi32(part, at), pixels[group]));
+                }
             }
         }
     }
@@ -135,21 +141,19 @@ TESSIVANE_WIDE void WideRow(std::uint32_t* out, const std::uint8_t* source, std:
 
 }  // namespace
 
-void WideSpriteRowAnd(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
-                      bool hasNeutral, std::uint8_t neutral) {
-    WideRow<false>(out, source, count, planes, hasNeutral, neutral);
+void WideSpriteRowsAnd(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral) {
+    WideRowsOf<false>(rows, planes, hasNeutral, neutral);
 }
 
-void WideSpriteRowOr(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
-                     bool hasNeutral, std::uint8_t neutral) {
-    WideRow<true>(out, source, count, planes, hasNeutral, neutral);
+void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral) {
+    WideRowsOf<true>(rows, planes, hasNeutral, neutral);
 }
 
 #else
 
 bool WideBlitsAvailable() { return false; }
-void WideSpriteRowAnd(std::uint32_t*, const std::uint8_t*, std::int32_t, const TablePlanes&, bool, std::uint8_t) {}
-void WideSpriteRowOr(std::uint32_t*, const std::uint8_t*, std::int32_t, const TablePlanes&, bool, std::uint8_t) {}
+void WideSpriteRowsAnd(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
+void WideSpriteRowsOr(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 
 #endif
 

@@ -5,6 +5,7 @@
 #ifndef TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
 #define TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace w32 {
@@ -19,13 +20,21 @@ struct TablePlanes {
 
 void SplitTable(const std::uint32_t* table, TablePlanes* planes);
 
-// out[x] = out[x] AND (or OR) table[source[x]] for x below count. Runs of
-// 64 source bytes that all hold the neutral index (hasNeutral) are passed
-// over; the result is the same either way.
-void WideSpriteRowAnd(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
-                      bool hasNeutral, std::uint8_t neutral);
-void WideSpriteRowOr(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const TablePlanes& planes,
-                     bool hasNeutral, std::uint8_t neutral);
+// Rows of a sprite blit: out[x] = out[x] AND (or OR) table[source[x]] for
+// x below count, on each of rows rows; from one row to the next, out moves
+// by outStride pixels and source by sourceStep bytes. Runs of 64 source
+// bytes that all hold the neutral index (hasNeutral) are passed over; the
+// result is the same either way.
+struct WideRows {
+    std::uint32_t* out;
+    std::ptrdiff_t outStride;
+    const std::uint8_t* source;
+    std::ptrdiff_t sourceStep;
+    std::int32_t rows;
+    std::int32_t count;
+};
+void WideSpriteRowsAnd(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral);
+void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral);
 
 // Whether the kernels may run here; tests turn them off to reach the
 // narrow loops on the same machine.
