@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/random.h"
 #include "render/renderer.h"
 
@@ -56,6 +60,31 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
         // 16-bit lanes, eight to a vector even without a 32-bit multiply.
         const std::uint16_t a = static_cast<std::uint16_t>(first), g = static_cast<std::uint16_t>(green),
                             c = static_cast<std::uint16_t>(third);
+        const std::uint32_t keep = s.PaletteDevice ? 0xFF000000u : 0;
+#if defined(__SSE2__)
+        // Eight shades a vector; each level pair (first | green << 8) and
+        // the third level interleave into four whole entries at a time.
+        const __m128i keepBits = _mm_set1_epi32(static_cast<int>(keep));
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i ca = _mm_set1_epi16(static_cast<short>(a)), cg = _mm_set1_epi16(static_cast<short>(g)),
+                      cc = _mm_set1_epi16(static_cast<short>(c));
+        const auto level = [one](__m128i product) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
+        };
+        __m128i k = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int at = 0; at < 256; at += 8) {
+            const __m128i pair =
+                _mm_or_si128(level(_mm_mullo_epi16(k, ca)), _mm_slli_epi16(level(_mm_mullo_epi16(k, cg)), 8));
+            const __m128i third = level(_mm_mullo_epi16(k, cc));
+            __m128i* out = reinterpret_cast<__m128i*>(table + 4 * at);
+            const __m128i low = _mm_and_si128(_mm_loadu_si128(out), keepBits);
+            const __m128i high = _mm_and_si128(_mm_loadu_si128(out + 1), keepBits);
+            _mm_storeu_si128(out, _mm_or_si128(low, _mm_unpacklo_epi16(pair, third)));
+            _mm_storeu_si128(out + 1, _mm_or_si128(high, _mm_unpackhi_epi16(pair, third)));
+            k = _mm_add_epi16(k, _mm_set1_epi16(8));
+        }
+        return;
+#endif
         std::uint16_t levels[3][256];
         for (std::uint16_t k = 0; k < 256; ++k) {
             const std::uint16_t pa = static_cast<std::uint16_t>(a * k), pg = static_cast<std::uint16_t>(g * k),
@@ -64,7 +93,6 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
             levels[1][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pg + 1 + (pg >> 8)) >> 8);
             levels[2][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pc + 1 + (pc >> 8)) >> 8);
         }
-        const std::uint32_t keep = s.PaletteDevice ? 0xFF000000u : 0;
         std::uint32_t entries[256];
         std::memcpy(entries, table, sizeof entries);
         for (int k = 0; k < 256; ++k) {

@@ -155,8 +155,11 @@ void QuadsToRgb(const unsigned char* quads, int count, std::uint32_t* rgb) {
     unsigned char low;
     std::memcpy(&low, &probe, 1);
     if (low == 1) {
-        std::memcpy(rgb, quads, std::size_t(count) * 4);
-        for (int i = 0; i < count; ++i) rgb[i] &= 0x00FFFFFFu;
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t entry;
+            std::memcpy(&entry, quads + 4 * i, 4);
+            rgb[i] = entry & 0x00FFFFFFu;
+        }
         return;
     }
     for (int i = 0; i < count; ++i) {
