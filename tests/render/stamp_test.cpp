@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/compose.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -132,7 +133,8 @@ TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
 
 // The frame's one-pass composition against the clear and the stamps one by
 // one, from the same start: garbage everywhere, also outside the sprite's
-// part of the depth buffer, which neither may touch.
+// part of the depth buffer, which neither may touch. Both sets of the
+// composition's kernels, where this processor has the wide ones.
 TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     struct Case {
         int count;
@@ -159,27 +161,34 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
         std::memcpy(SurfaceBits(Renderer.MaskImage), noise.data(), noise.size());
     };
     std::vector<std::int32_t> composedDepth(cells);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.count << " occluders, first at " << c.offsets[0][0] << ", "
-                                          << c.offsets[0][1]);
-        start();
-        ComposeSprite(c.offsets, c.count);
-        std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
-        const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage), composedMask = Pixels(Renderer.MaskImage);
+    for (const bool wide : {true, false}) {
+        if (wide && !WideCompositionAvailable()) continue;
+        SetWideComposition(wide);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (wide ? "wide" : "narrow") << " kernels, " << c.count
+                                              << " occluders, first at " << c.offsets[0][0] << ", " << c.offsets[0][1]);
+            start();
+            ComposeSprite(c.offsets, c.count);
+            std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
+            const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
+                                    composedMask = Pixels(Renderer.MaskImage);
 
-        start();
-        std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
-        std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
-        for (int x = 0; x < w; ++x) std::memset(Renderer.DepthBuffer[x], 0, h * sizeof(std::int32_t));
-        for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
-        StampSphere(0, 0, true);
+            start();
+            std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
+            std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
+            for (int x = 0; x < w; ++x) std::memset(Renderer.DepthBuffer[x], 0, h * sizeof(std::int32_t));
+            for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
+            StampSphere(0, 0, true);
 
-        for (int x = 0; x < kTableSize; ++x)
-            for (int y = 0; y < kTableSize; ++y)
-                ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y]) << x << ", " << y;
-        ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
-        ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+            for (int x = 0; x < kTableSize; ++x)
+                for (int y = 0; y < kTableSize; ++y)
+                    ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
+                        << x << ", " << y;
+            ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
+            ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+        }
     }
+    SetWideComposition(true);
 }
 
 }  // namespace

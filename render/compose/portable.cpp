@@ -1,0 +1,30 @@
+// The sprite composition on every other build: one set of kernels, in
+// 16-byte vectors where the compiler targets SSE2 and plain loops elsewhere.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/compose.h"
+#include "render/disc_spans.h"
+#include "render/renderer.h"
+
+namespace {
+
+namespace narrow {
+constexpr std::int32_t kComposeBlock = 8;
+constexpr bool kComposeRowsInSse2 = true;
+#include "render/compose_kernels.h"
+}  // namespace narrow
+
+}  // namespace
+
+bool WideCompositionAvailable() { return false; }
+
+void SetWideComposition(bool) {}
+
+void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
+    narrow::ComposeSpriteWith(occluders, count);
+}
