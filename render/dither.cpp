@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "render/renderer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // LevelTable[v] = v div 51: the cube level (0 to 5) below a component value.
 const BYTE LevelTable[256] = {
@@ -58,7 +61,7 @@ const BYTE BlueStride[6] = {0, 36, 72, 108, 144, 180};
 
 // ThresholdMatrix[i][j] = floor(51 x Bayer[j][i] / 64) of the 8 x 8 Bayer
 // index matrix (0 to 63); i is the window column phase, j the stored-row phase.
-const BYTE ThresholdMatrix[8][8] = {
+constexpr BYTE ThresholdMatrix[8][8] = {
     { 0, 38,  9, 47,  2, 40, 11, 50},
     {25, 12, 35, 22, 27, 15, 37, 24},
     { 6, 44,  3, 41,  8, 47,  5, 43},
@@ -72,7 +75,7 @@ const BYTE ThresholdMatrix[8][8] = {
 // CubeToHalftone[red + 6 x green + 36 x blue level]: the index of that cube
 // colour in the halftone palette of a 256-colour display (its 6 x 6 x 6 cube
 // part, with the pure and full-level colours at the fixed entries 249 to 255).
-const BYTE CubeToHalftone[216] = {
+constexpr BYTE CubeToHalftone[216] = {
       0,  29,  30,  31,  32, 249,
      33,  34,  35,  36,  37,  38,
      39,  40,  41,  42,  43,  44,
@@ -113,53 +116,120 @@ const BYTE CubeToHalftone[216] = {
 
 namespace {
 
-// For each shade: the remainders of its ramp colour's components, highest
-// first, and the halftone index it takes when none, one, two or all three
-// of them stand above the threshold. For one shade the index is a step
-// function of the threshold: every component whose remainder stands above
-// it rises one level. The entries of all shades are worked out at once,
-// whenever the ramp has changed since they were.
-//
-// A large sprite has many pixels of each shade; there each entry is also
-// spread into a row of its index at every threshold, so that each pixel
-// costs a single look-up.
-constexpr int kRowBytes = 64;  // thresholds 0 to 50, and room to fill whole vectors
-constexpr std::int32_t kRowsFromPixels = 16384;
-
+// For each shade an eight-byte entry: a 1, then the remainders of its ramp
+// colour's components, highest first; then its halftone index when no
+// component rises, and the steps of that index (mod 256) as the first,
+// second and third component by remainder rises too. Every component whose
+// remainder stands above the threshold rises one level, so a pixel's index
+// is the first index plus the steps of those remainders above its threshold.
+// A remainder of 0 never stands above one, and its step is never taken.
+// The leading 1 stands above the 0 that the vector pass compares it with,
+// which keeps the first index in the sum.
 struct ShadeEntry {
-    BYTE excess[4];  // highest first; the fourth is unused
-    BYTE index[4];   // by the number of components that rise
+    BYTE excess[4];  // 1, then the remainders highest first
+    BYTE index[4];   // the index at no rise, then the steps
 };
 
-struct ShadeEntries {
-    ShadeEntry shade[256];
-    BYTE row[256][kRowBytes];
+constexpr int kThresholds = 51;  // thresholds 0 to 50
+
+// A large sprite has many pixels of each shade; there the index of every
+// shade at every threshold is worked out once per ramp, so that each pixel
+// costs a single look-up. Below this many pixels the look-up table costs
+// more than it saves.
+constexpr std::int32_t kTableFromPixels = 8192;
+
+struct DitherTables {
+    alignas(16) ShadeEntry shade[256];
+    alignas(16) BYTE table[kThresholds][256];  // [threshold][shade]: halftone index
     BYTE ramp[256][4];  // the ramp the entries were made from
     bool entriesBuilt;
-    bool rowsBuilt;
+    bool tableBuilt;
 };
-ShadeEntries Entries = {};
+DitherTables Tables = {};
+
+// CubeSteps.entry[cell x 6 + order]: the first index and the three steps of
+// an entry on cube cell `cell` whose components rise in the order `order`:
+// twice the component (0 red, 1 green, 2 blue) that rises first, plus 1
+// where of the other two the higher-numbered rises second. A rise that
+// would leave the cube belongs to a remainder of 0 (a component at the top
+// level is 255); it and the rises after it get a step of 0.
+struct CubeStepTable {
+    std::uint32_t entry[216 * 6];
+};
+
+constexpr CubeStepTable MakeCubeSteps() {
+    CubeStepTable steps{};
+    const int stride[3] = {1, 6, 36};
+    for (int cell = 0; cell < 216; ++cell) {
+        for (int order = 0; order < 6; ++order) {
+            const int first = order / 2;
+            const int lower = first == 0 ? 1 : 0, upper = first == 2 ? 1 : 2;
+            const int component[3] = {first, (order & 1) ? upper : lower, (order & 1) ? lower : upper};
+            int level[3] = {cell % 6, cell / 6 % 6, cell / 36};
+            int at = cell;
+            bool inside = true;
+            int index[4] = {CubeToHalftone[cell], 0, 0, 0};
+            for (int n = 0; n < 3; ++n) {
+                if (level[component[n]] == 5) inside = false;
+                if (inside) {
+                    ++level[component[n]];
+                    at += stride[component[n]];
+                }
+                index[n + 1] = inside ? CubeToHalftone[at] : index[n];
+            }
+            std::uint32_t packed = static_cast<std::uint32_t>(index[0]);
+            for (int n = 1; n < 4; ++n) packed |= static_cast<std::uint32_t>((index[n] - index[n - 1]) & 0xFF) << (8 * n);
+            steps.entry[cell * 6 + order] = packed;
+        }
+    }
+    return steps;
+}
+constexpr CubeStepTable CubeSteps = MakeCubeSteps();
+
+// ThresholdPatterns.pattern[j][i]: what an entry is compared with at row
+// phase j and column phase i mod 8: 0 against its leading 1, the threshold
+// against each remainder, and 127 against the index bytes (which no signed
+// byte exceeds). Sixteen columns, so that eight phases in a row start at
+// any of them.
+struct ThresholdPatternTable {
+    std::uint64_t pattern[8][16];
+};
+
+constexpr ThresholdPatternTable MakeThresholdPatterns() {
+    ThresholdPatternTable patterns{};
+    for (int j = 0; j < 8; ++j) {
+        for (int i = 0; i < 16; ++i) {
+            const std::uint64_t t = ThresholdMatrix[i & 7][j];
+            patterns.pattern[j][i] = (t << 8) | (t << 16) | (t << 24) | 0x7F7F7F7F00000000ull;
+        }
+    }
+    return patterns;
+}
+constexpr ThresholdPatternTable ThresholdPatterns = MakeThresholdPatterns();
+
+inline BYTE ThresholdOf(std::uint64_t pattern) { return static_cast<BYTE>(pattern >> 8); }
 
 // One compare-exchange of the sort by remainder: the pair swaps where the
 // second stands strictly higher. Branch-free, so that the loop over the
 // shades runs as vector code.
-inline void OrderPair(std::int16_t& excessA, std::int16_t& stepA, std::int16_t& excessB, std::int16_t& stepB) {
+inline void OrderPair(std::int16_t& excessA, std::int16_t& componentA, std::int16_t& excessB,
+                      std::int16_t& componentB) {
     const bool swap = excessB > excessA;
     const std::int16_t highExcess = swap ? excessB : excessA, lowExcess = swap ? excessA : excessB;
-    const std::int16_t highStep = swap ? stepB : stepA, lowStep = swap ? stepA : stepB;
+    const std::int16_t highComponent = swap ? componentB : componentA, lowComponent = swap ? componentA : componentB;
     excessA = highExcess;
     excessB = lowExcess;
-    stepA = highStep;
-    stepB = lowStep;
+    componentA = highComponent;
+    componentB = lowComponent;
 }
 
-void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp) {
-    // The components by remainder, highest first, each with its step in the
-    // cube (one for red, six for green, 36 for blue). v div 51 is the high
-    // half of v x 1286 for every byte v. Everything fits in 16 bits, whose
-    // vector lanes hold twice as many shades as 32-bit ones and multiply
-    // without widening.
-    std::int16_t cube[4][256], excess[3][256];
+void BuildEntries(DitherTables* __restrict tables, const BYTE* __restrict ramp) {
+    // The components by remainder, highest first, and the cube cell below
+    // the colour. v div 51 is the high half of v x 1286 for every byte v.
+    // Everything fits in 16 bits, whose vector lanes hold twice as many
+    // shades as 32-bit ones and multiply without widening.
+    std::uint16_t code[256];
+    std::uint16_t excessLow[256], excessHigh[256];
     for (int k = 0; k < 256; ++k) {
         const std::uint16_t red = ramp[4 * k], green = ramp[4 * k + 1], blue = ramp[4 * k + 2];
         const std::uint16_t redLevel = static_cast<std::uint16_t>((std::uint32_t(red) * 1286u) >> 16),
@@ -168,73 +238,181 @@ void BuildEntries(ShadeEntries* __restrict entries, const BYTE* __restrict ramp)
         std::int16_t e0 = static_cast<std::int16_t>(red - 51 * redLevel),
                      e1 = static_cast<std::int16_t>(green - 51 * greenLevel),
                      e2 = static_cast<std::int16_t>(blue - 51 * blueLevel);
-        std::int16_t s0 = 1, s1 = 6, s2 = 36;
-        OrderPair(e0, s0, e1, s1);
-        OrderPair(e0, s0, e2, s2);
-        OrderPair(e1, s1, e2, s2);
-        // The cube cells of none, one, two and all three rising. Only a
-        // component with a remainder above 0 ever rises (a value at level 5
-        // is 255, whose remainder is 0), so only those steps are taken and
-        // the cell stays within the cube.
-        const std::int16_t none = static_cast<std::int16_t>(redLevel + 6 * greenLevel + 36 * blueLevel);
-        const std::int16_t one = e0 > 0 ? static_cast<std::int16_t>(none + s0) : none;
-        const std::int16_t two = e1 > 0 ? static_cast<std::int16_t>(one + s1) : one;
-        cube[0][k] = none;
-        cube[1][k] = one;
-        cube[2][k] = two;
-        cube[3][k] = e2 > 0 ? static_cast<std::int16_t>(two + s2) : two;
-        excess[0][k] = e0;
-        excess[1][k] = e1;
-        excess[2][k] = e2;
+        std::int16_t c0 = 0, c1 = 1, c2 = 2;
+        OrderPair(e0, c0, e1, c1);
+        OrderPair(e0, c0, e2, c2);
+        OrderPair(e1, c1, e2, c2);
+        const std::uint16_t cell = static_cast<std::uint16_t>(redLevel + 6 * greenLevel + 36 * blueLevel);
+        code[k] = static_cast<std::uint16_t>(cell * 6 + 2 * c0 + (c1 > c2 ? 1 : 0));
+        excessLow[k] = static_cast<std::uint16_t>(1 | (e0 << 8));
+        excessHigh[k] = static_cast<std::uint16_t>(e1 | (e2 << 8));
     }
     for (int k = 0; k < 256; ++k) {
-        ShadeEntry& entry = entries->shade[k];
-        for (int n = 0; n < 4; ++n) entry.index[n] = CubeToHalftone[cube[n][k]];
-        entry.excess[0] = static_cast<BYTE>(excess[0][k]);
-        entry.excess[1] = static_cast<BYTE>(excess[1][k]);
-        entry.excess[2] = static_cast<BYTE>(excess[2][k]);
-        entry.excess[3] = 0;
+        ShadeEntry& entry = tables->shade[k];
+        std::memcpy(entry.excess, &excessLow[k], 2);
+        std::memcpy(entry.excess + 2, &excessHigh[k], 2);
+        std::memcpy(entry.index, &CubeSteps.entry[code[k]], 4);
     }
 }
 
+// A pixel's index from its shade's entry, one at a time.
 inline BYTE IndexAt(const ShadeEntry& entry, BYTE threshold) {
-    const int rises = (threshold < entry.excess[0]) + (threshold < entry.excess[1]) + (threshold < entry.excess[2]);
-    return entry.index[rises];
+    unsigned index = entry.index[0];
+    index += entry.excess[1] > threshold ? entry.index[1] : 0u;
+    index += entry.excess[2] > threshold ? entry.index[2] : 0u;
+    index += entry.excess[3] > threshold ? entry.index[3] : 0u;
+    return static_cast<BYTE>(index);
 }
 
-// Every shade's row from its entry: branch-free, as vector code.
-void BuildRows(ShadeEntries* __restrict entries) {
-    for (int shade = 0; shade < 256; ++shade) {
-        const ShadeEntry& entry = entries->shade[shade];
-        const BYTE e0 = entry.excess[0], e1 = entry.excess[1], e2 = entry.excess[2];
-        const BYTE none = entry.index[0], one = entry.index[1], two = entry.index[2], all = entry.index[3];
-        BYTE* __restrict row = entries->row[shade];
-        for (int t = 0; t < kRowBytes; ++t) {
-            const BYTE threshold = static_cast<BYTE>(t);
-            const BYTE low = threshold < e0 ? one : none;
-            const BYTE middle = threshold < e1 ? two : low;
-            row[t] = threshold < e2 ? all : middle;
+// Every shade's index at every threshold. Sixteen shades at a time: their
+// entries turned into one vector per entry byte, then each threshold's
+// indices in a few byte operations.
+void BuildTable(DitherTables* __restrict tables) {
+#if defined(__SSE2__)
+    for (int group = 0; group < 256; group += 16) {
+        // Sixteen entries of eight bytes, two to a vector: four rounds of
+        // interleaving the vector halves turn them into eight vectors of
+        // sixteen, one for each entry byte.
+        __m128i v[8];
+        for (int p = 0; p < 8; ++p) v[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(&tables->shade[group + 2 * p]));
+        for (int round = 0; round < 4; ++round) {
+            __m128i w[8];
+            for (int p = 0; p < 4; ++p) {
+                w[2 * p] = _mm_unpacklo_epi8(v[p], v[p + 4]);
+                w[2 * p + 1] = _mm_unpackhi_epi8(v[p], v[p + 4]);
+            }
+            for (int p = 0; p < 8; ++p) v[p] = w[p];
+        }
+        const __m128i e0 = v[1], e1 = v[2], e2 = v[3];
+        const __m128i none = v[4], step1 = v[5], step2 = v[6], step3 = v[7];
+        __m128i threshold = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi8(1);
+        for (int t = 0; t < kThresholds; ++t) {
+            __m128i index = _mm_add_epi8(none, _mm_and_si128(_mm_cmpgt_epi8(e0, threshold), step1));
+            index = _mm_add_epi8(index, _mm_and_si128(_mm_cmpgt_epi8(e1, threshold), step2));
+            index = _mm_add_epi8(index, _mm_and_si128(_mm_cmpgt_epi8(e2, threshold), step3));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&tables->table[t][group]), index);
+            threshold = _mm_add_epi8(threshold, one);
         }
     }
+#else
+    for (int t = 0; t < kThresholds; ++t)
+        for (int k = 0; k < 256; ++k) tables->table[t][k] = IndexAt(tables->shade[k], static_cast<BYTE>(t));
+#endif
 }
 
-// One stored row; phase[k] is the threshold of the columns c with c mod 8 = k,
-// and indexOf(shade, threshold) gives a pixel's halftone index. Runs of eight
-// background pixels of a flat background colour are written whole.
-template <typename IndexOf>
-void DitherRow(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width, const BYTE* __restrict phase,
-               bool flatBackground, std::uint64_t backgroundRun, IndexOf indexOf) {
+#if defined(__SSE2__)
+// Two pixels' indices, each in the low byte of its 64-bit half: the pair's
+// entries compared with their threshold patterns, the compare results moved
+// onto the index bytes, and the index bytes left standing summed.
+inline __m128i PairIndices(const ShadeEntry* __restrict entries, BYTE first, BYTE second, __m128i patterns) {
+    __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&entries[first]));
+    pair = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(pair), reinterpret_cast<const double*>(&entries[second])));
+    const __m128i above = _mm_slli_epi64(_mm_cmpgt_epi8(pair, patterns), 32);
+    return _mm_sad_epu8(_mm_and_si128(above, pair), _mm_setzero_si128());
+}
+
+// Sixteen pixels; patterns[q] holds the threshold patterns of pixels 2q and
+// 2q + 1 (and of 2q + 8 and 2q + 9).
+inline void DitherSixteen(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
+                          const __m128i* patterns) {
+    const __m128i p0 = PairIndices(entries, shades[0], shades[1], patterns[0]);
+    const __m128i p1 = PairIndices(entries, shades[2], shades[3], patterns[1]);
+    const __m128i p2 = PairIndices(entries, shades[4], shades[5], patterns[2]);
+    const __m128i p3 = PairIndices(entries, shades[6], shades[7], patterns[3]);
+    const __m128i p4 = PairIndices(entries, shades[8], shades[9], patterns[0]);
+    const __m128i p5 = PairIndices(entries, shades[10], shades[11], patterns[1]);
+    const __m128i p6 = PairIndices(entries, shades[12], shades[13], patterns[2]);
+    const __m128i p7 = PairIndices(entries, shades[14], shades[15], patterns[3]);
+    // The sums fit in 16 bits; their low bytes are the indices.
+    const __m128i low = _mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    const __m128i high = _mm_packs_epi32(_mm_packs_epi32(p4, p5), _mm_packs_epi32(p6, p7));
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_and_si128(low, lowBytes), _mm_and_si128(high, lowBytes)));
+}
+
+inline void LoadPatterns(const std::uint64_t* from, __m128i* patterns) {
+    for (int q = 0; q < 4; ++q) patterns[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * q));
+}
+#endif
+
+// Columns first to end of one stored row from the entries; rowPatterns are
+// the row's threshold patterns by column phase, columnBase the column phase
+// of column 0. Pixels are pure functions of shade and position, so a last
+// group of sixteen may be laid over columns already written.
+void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
+                std::int32_t first, std::int32_t end, std::int32_t width, const std::uint64_t* rowPatterns,
+                std::uint32_t columnBase) {
+    if (first >= end) return;
+#if defined(__SSE2__)
+    if (width >= 16) {
+        std::int32_t c = first;
+        __m128i patterns[4];
+        LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(c)) & 7u), patterns);
+        for (; c + 16 <= end; c += 16) DitherSixteen(entries, shades + c, out + c, patterns);
+        if (c < end) {
+            const std::int32_t last = end >= 16 ? end - 16 : 0;
+            LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(last)) & 7u), patterns);
+            DitherSixteen(entries, shades + last, out + last, patterns);
+        }
+        return;
+    }
+#else
+    (void)width;
+#endif
+    for (std::int32_t c = first; c < end; ++c)
+        out[c] = IndexAt(entries[shades[c]], ThresholdOf(rowPatterns[(columnBase + static_cast<std::uint32_t>(c)) & 7u]));
+}
+
+// Columns first to end of one stored row from the table; tables[k] is the
+// table row of the threshold of columns c with c mod 8 = k. first is a
+// multiple of 8. The pointers are not marked as not aliasing, which keeps
+// the compiler from gathering the eight byte stores into one word by shifts.
+void LookUpSpan(const BYTE* const* tables, const BYTE* shades, BYTE* out, std::int32_t first, std::int32_t end) {
+    const BYTE* t0 = tables[0];
+    const BYTE* t1 = tables[1];
+    const BYTE* t2 = tables[2];
+    const BYTE* t3 = tables[3];
+    const BYTE* t4 = tables[4];
+    const BYTE* t5 = tables[5];
+    const BYTE* t6 = tables[6];
+    const BYTE* t7 = tables[7];
+    std::int32_t c = first;
+    for (; c + 8 <= end; c += 8) {
+        out[c] = t0[shades[c]];
+        out[c + 1] = t1[shades[c + 1]];
+        out[c + 2] = t2[shades[c + 2]];
+        out[c + 3] = t3[shades[c + 3]];
+        out[c + 4] = t4[shades[c + 4]];
+        out[c + 5] = t5[shades[c + 5]];
+        out[c + 6] = t6[shades[c + 6]];
+        out[c + 7] = t7[shades[c + 7]];
+    }
+    for (; c < end; ++c) out[c] = tables[c & 7][shades[c]];
+}
+
+// Shade 0, the sprite's background, is most of every frame. Where its index
+// is the same at every threshold, the runs of eight background pixels at
+// either end of a row are written whole, and the columns between are left.
+inline void TrimBackground(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
+                           std::uint64_t backgroundRun, std::int32_t& first, std::int32_t& end) {
     std::int32_t c = 0;
     for (; c + 8 <= width; c += 8) {
         std::uint64_t run;
         std::memcpy(&run, shades + c, sizeof run);
-        if (run == 0 && flatBackground) {
-            std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
-            continue;
-        }
-        for (int k = 0; k < 8; ++k) out[c + k] = indexOf(shades[c + k], phase[k]);
+        if (run != 0) break;
+        std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
     }
-    for (; c < width; ++c) out[c] = indexOf(shades[c], phase[c & 7]);
+    std::int32_t e = width;
+    for (; e - 8 >= c; e -= 8) {
+        std::uint64_t run;
+        std::memcpy(&run, shades + e - 8, sizeof run);
+        if (run != 0) break;
+        std::memcpy(out + e - 8, &backgroundRun, sizeof backgroundRun);
+    }
+    first = c;
+    end = e;
 }
 
 }  // namespace
@@ -246,23 +424,22 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     const std::int32_t width = DibWidth(source);
     const std::int32_t height = DibHeight(source);
     const BYTE* ramp = &s.ColourRamp[0][0];
-    ShadeEntries* entries = &Entries;
-    if (!entries->entriesBuilt || std::memcmp(entries->ramp, ramp, sizeof entries->ramp) != 0) {
-        BuildEntries(entries, ramp);
-        std::memcpy(entries->ramp, ramp, sizeof entries->ramp);
-        entries->entriesBuilt = true;
-        entries->rowsBuilt = false;
+    DitherTables* tables = &Tables;
+    if (!tables->entriesBuilt || std::memcmp(tables->ramp, ramp, sizeof tables->ramp) != 0) {
+        BuildEntries(tables, ramp);
+        std::memcpy(tables->ramp, ramp, sizeof tables->ramp);
+        tables->entriesBuilt = true;
+        tables->tableBuilt = false;
     }
-    // Shade 0, the sprite's background, is most of every frame. When its
-    // colour sits exactly on cube levels (black always does), its index is
-    // the same at every threshold.
-    const ShadeEntry& background = entries->shade[0];
-    const bool flatBackground = background.excess[0] == 0;
+    // When the background colour sits exactly on cube levels (black always
+    // does), its index is the same at every threshold.
+    const ShadeEntry& background = tables->shade[0];
+    const bool flatBackground = background.excess[1] == 0;
     const std::uint64_t backgroundRun = 0x0101010101010101ull * background.index[0];
-    const bool byRows = static_cast<std::int64_t>(width) * height >= kRowsFromPixels;
-    if (byRows && !entries->rowsBuilt) {
-        BuildRows(entries);
-        entries->rowsBuilt = true;
+    const bool byTable = static_cast<std::int64_t>(width) * height >= kTableFromPixels;
+    if (byTable && !tables->tableBuilt) {
+        BuildTable(tables);
+        tables->tableBuilt = true;
     }
     // Phases are taken modulo 8 by masking the two's-complement sum, which
     // is the floor remainder also left of the window. The sums wrap in
@@ -274,22 +451,27 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     const std::ptrdiff_t stride = (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4;
     const BYTE* sourceBits = SurfaceBits(source);
     BYTE* targetBits = SurfaceBits(target);
-    for (std::int32_t row = 0; row < height; ++row) {
-        const BYTE* shades = sourceBits + stride * row;
-        BYTE* out = targetBits + stride * row;
-        const std::uint32_t j = (rowBase + static_cast<std::uint32_t>(row)) & 7u;
-        // The thresholds of this row's eight column phases.
-        BYTE phase[8];
-        for (std::uint32_t k = 0; k < 8; ++k) phase[k] = ThresholdMatrix[(columnBase + k) & 7u][j];
-        if (byRows) {
-            // Large sprites: every shade's row of all thresholds, built once.
-            const BYTE(*__restrict rows)[kRowBytes] = entries->row;
-            DitherRow(shades, out, width, phase, flatBackground, backgroundRun,
-                      [rows](BYTE shade, BYTE threshold) { return rows[shade][threshold]; });
-        } else {
-            const ShadeEntry* __restrict shade = entries->shade;
-            DitherRow(shades, out, width, phase, flatBackground, backgroundRun,
-                      [shade](BYTE s, BYTE threshold) { return IndexAt(shade[s], threshold); });
+    if (byTable) {
+        // The table row of each row phase's and column position's threshold.
+        const BYTE* rowTables[8][8];
+        for (std::uint32_t j = 0; j < 8; ++j)
+            for (std::uint32_t k = 0; k < 8; ++k) rowTables[j][k] = tables->table[ThresholdMatrix[(columnBase + k) & 7u][j]];
+        for (std::int32_t row = 0; row < height; ++row) {
+            const BYTE* shades = sourceBits + stride * row;
+            BYTE* out = targetBits + stride * row;
+            std::int32_t first = 0, end = width;
+            if (flatBackground) TrimBackground(shades, out, width, backgroundRun, first, end);
+            LookUpSpan(rowTables[(rowBase + static_cast<std::uint32_t>(row)) & 7u], shades, out, first, end);
+        }
+    } else {
+        const ShadeEntry* entries = tables->shade;
+        for (std::int32_t row = 0; row < height; ++row) {
+            const BYTE* shades = sourceBits + stride * row;
+            BYTE* out = targetBits + stride * row;
+            std::int32_t first = 0, end = width;
+            if (flatBackground) TrimBackground(shades, out, width, backgroundRun, first, end);
+            DitherSpan(entries, shades, out, first, end, width,
+                       ThresholdPatterns.pattern[(rowBase + static_cast<std::uint32_t>(row)) & 7u], columnBase);
         }
     }
 }

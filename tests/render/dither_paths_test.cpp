@@ -1,0 +1,142 @@
+// The dither's pixel passes (per-shade entries on small sprites, a table of
+// every shade at every threshold on large ones, background runs written
+// whole) against the dither as plainly stated, on surfaces of any size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "render/dither.h"
+#include "sprite_fixture.h"
+
+namespace {
+
+int FloorMod8(long long v) { return int(((v % 8) + 8) % 8); }
+
+BYTE ReferencePixel(const BYTE* rgb, long long columnPhase, long long rowPhase) {
+    const int t = ThresholdMatrix[FloorMod8(columnPhase)][FloorMod8(rowPhase)];
+    int level[3];
+    for (int c = 0; c < 3; ++c) level[c] = rgb[c] / 51 + (rgb[c] % 51 > t ? 1 : 0);
+    return CubeToHalftone[level[0] + 6 * level[1] + 36 * level[2]];
+}
+
+class DitherPaths : public SpriteTest {
+protected:
+    std::uint32_t seed = 12345;
+    BYTE Next() { return seed = seed * 1103515245u + 12345u, BYTE(seed >> 16); }
+
+    // Shade and dither surfaces of any width, rows padded to whole words.
+    void UseSurfaces(int width, int height) {
+        ResetRenderer();
+        Renderer.SurfaceWidth = width;
+        Renderer.SurfaceHeight = height;
+        Renderer.ShadeImage = CreateSurface(8, width, height);
+        Renderer.DitherImage = CreateSurface(8, width, height);
+        ASSERT_NE(Renderer.ShadeImage, nullptr);
+        ASSERT_NE(Renderer.DitherImage, nullptr);
+    }
+    static int Stride(int width) { return (width + 3) / 4 * 4; }
+
+    // Random shades; with a disc, shade 0 outside an ellipse the size of
+    // the surface, as the sprite's background is.
+    void FillShades(bool disc, int zeroPercent) {
+        const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
+        BYTE* bits = SurfaceBits(Renderer.ShadeImage);
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                const double dx = (col + 0.5) / w * 2 - 1, dy = (row + 0.5) / h * 2 - 1;
+                BYTE shade = Next();
+                if (Next() % 100 < zeroPercent) shade = 0;
+                if (disc && dx * dx + dy * dy > 1) shade = 0;
+                bits[row * Stride(w) + col] = shade;
+            }
+    }
+    void RandomRamp(bool blackBackground) {
+        for (int k = 0; k < 256; ++k)
+            for (int c = 0; c < 3; ++c) Renderer.ColourRamp[k][c] = Next();
+        if (blackBackground) std::memset(Renderer.ColourRamp[0], 0, 3);
+    }
+    // Every pixel of the last dither at (x, y) against the reference.
+    void ExpectReference(int x, int y) {
+        const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
+        const BYTE* shades = SurfaceBits(Renderer.ShadeImage);
+        const BYTE* out = SurfaceBits(Renderer.DitherImage);
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                const BYTE shade = shades[row * Stride(w) + col];
+                ASSERT_EQ(out[row * Stride(w) + col],
+                          ReferencePixel(Renderer.ColourRamp[shade], (long long)x + col, (long long)y + h + row))
+                    << w << " x " << h << " at " << x << ", " << y << ": column " << col << ", stored row " << row
+                    << ", shade " << int(shade);
+            }
+    }
+};
+
+// Widths on either side of the vector and table group sizes, and areas on
+// either side of where the table takes over; backgrounds black (written as
+// runs) and coloured; positions on both sides of the window origin.
+TEST_F(DitherPaths, EveryPassMatchesThePlainDither) {
+    const int sizes[][2] = {{1, 1},   {3, 5},   {7, 9},   {15, 4},  {16, 18}, {17, 3},  {23, 11}, {31, 33},
+                            {33, 31}, {56, 58}, {61, 7},  {90, 91}, {91, 90}, {97, 93}, {200, 202}, {203, 41}};
+    const int positions[][2] = {{0, 0}, {-3, -1}, {5, -77}, {-2147483647, 2147483600}, {1001, 13}};
+    for (const auto& size : sizes) {
+        UseSurfaces(size[0], size[1]);
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool black = variant % 2 == 0, disc = variant < 2;
+            RandomRamp(black);
+            FillShades(disc, disc ? 0 : 30);
+            for (const auto& p : positions) {
+                DitherToHalftone(p[0], p[1]);
+                ExpectReference(p[0], p[1]);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// The entries and the table follow the ramp when it changes between frames
+// of one size, down to one component of one shade, and not only when it
+// grows a new colour.
+TEST_F(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
+    for (const auto& size : {std::vector<int>{56, 58}, std::vector<int>{200, 202}}) {
+        UseSurfaces(size[0], size[1]);
+        RandomRamp(true);
+        FillShades(false, 0);
+        DitherToHalftone(3, 4);
+        ExpectReference(3, 4);
+        for (int k : {0, 1, 128, 255}) {
+            Renderer.ColourRamp[k][1] = BYTE(Renderer.ColourRamp[k][1] + 17);
+            DitherToHalftone(3, 4);
+            ExpectReference(3, 4);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Every component value, remainder order and tie between remainders: one
+// shade per ramp entry over all thresholds, on both passes.
+TEST_F(DitherPaths, EveryComponentValueAndRemainderOrder) {
+    for (const auto& size : {std::vector<int>{64, 8}, std::vector<int>{256, 64}}) {
+        UseSurfaces(size[0], size[1]);
+        BYTE* bits = SurfaceBits(Renderer.ShadeImage);
+        for (int row = 0; row < size[1]; ++row)
+            for (int col = 0; col < size[0]; ++col) bits[row * size[0] + col] = BYTE(col * 7 + row * 29);
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int k = 0; k < 256; ++k) {
+                const int values[4][3] = {{k, 255 - k, (k * 5) % 256},
+                                          {k, k, 255 - k},
+                                          {255 - k, k, k % 51 + 51},
+                                          {k % 51, (k + 17) % 51 + 102, 255}};
+                for (int c = 0; c < 3; ++c) Renderer.ColourRamp[k][c] = BYTE(values[pass][c]);
+            }
+            for (int x = 0; x < 8; ++x) {
+                DitherToHalftone(x, -x);
+                ExpectReference(x, -x);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+}  // namespace
