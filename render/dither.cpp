@@ -209,9 +209,19 @@ constexpr ThresholdPatternTable ThresholdPatterns = MakeThresholdPatterns();
 
 inline BYTE ThresholdOf(std::uint64_t pattern) { return static_cast<BYTE>(pattern >> 8); }
 
-// One compare-exchange of the sort by remainder: the pair swaps where the
-// second stands strictly higher. Branch-free, so that the loop over the
-// shades runs as vector code.
+#if defined(__SSE2__)
+// One compare-exchange of the sort by remainder over eight shades: the
+// pair swaps where the second stands strictly higher.
+inline void OrderPair(__m128i& excessA, __m128i& componentA, __m128i& excessB, __m128i& componentB) {
+    const __m128i swap = _mm_cmpgt_epi16(excessB, excessA);
+    const __m128i high = _mm_max_epi16(excessA, excessB), low = _mm_min_epi16(excessA, excessB);
+    const __m128i flip = _mm_and_si128(_mm_xor_si128(componentA, componentB), swap);
+    excessA = high;
+    excessB = low;
+    componentA = _mm_xor_si128(componentA, flip);
+    componentB = _mm_xor_si128(componentB, flip);
+}
+#else
 inline void OrderPair(std::int16_t& excessA, std::int16_t& componentA, std::int16_t& excessB,
                       std::int16_t& componentB) {
     const bool swap = excessB > excessA;
@@ -222,14 +232,55 @@ inline void OrderPair(std::int16_t& excessA, std::int16_t& componentA, std::int1
     componentA = highComponent;
     componentB = lowComponent;
 }
+#endif
 
 void BuildEntries(DitherTables* __restrict tables, const BYTE* __restrict ramp) {
     // The components by remainder, highest first, and the cube cell below
     // the colour. v div 51 is the high half of v x 1286 for every byte v.
-    // Everything fits in 16 bits, whose vector lanes hold twice as many
-    // shades as 32-bit ones and multiply without widening.
-    std::uint16_t code[256];
-    std::uint16_t excessLow[256], excessHigh[256];
+    // Everything fits in 16 bits, eight shades to a vector. The remainders
+    // go straight into the entries; their index halves follow from the
+    // step table.
+    alignas(16) std::uint16_t code[256];
+#if defined(__SSE2__)
+    const __m128i lowByte = _mm_set1_epi16(0x00FF), lowWordByte = _mm_set1_epi32(0xFF);
+    const __m128i levelMultiplier = _mm_set1_epi16(1286), fiftyOne = _mm_set1_epi16(51);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 256; k += 8) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4 * k));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4 * k + 16));
+        // Red and green as one 16-bit lane each shade, sign-extended so that
+        // the saturating pack keeps it whole.
+        const __m128i redGreen = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(first, 16), 16),
+                                                 _mm_srai_epi32(_mm_slli_epi32(second, 16), 16));
+        const __m128i red = _mm_and_si128(redGreen, lowByte);
+        const __m128i green = _mm_srli_epi16(redGreen, 8);
+        const __m128i blue = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), lowWordByte),
+                                             _mm_and_si128(_mm_srli_epi32(second, 16), lowWordByte));
+        const __m128i redLevel = _mm_mulhi_epu16(red, levelMultiplier);
+        const __m128i greenLevel = _mm_mulhi_epu16(green, levelMultiplier);
+        const __m128i blueLevel = _mm_mulhi_epu16(blue, levelMultiplier);
+        __m128i e0 = _mm_sub_epi16(red, _mm_mullo_epi16(redLevel, fiftyOne));
+        __m128i e1 = _mm_sub_epi16(green, _mm_mullo_epi16(greenLevel, fiftyOne));
+        __m128i e2 = _mm_sub_epi16(blue, _mm_mullo_epi16(blueLevel, fiftyOne));
+        __m128i c0 = zero, c1 = _mm_set1_epi16(1), c2 = _mm_set1_epi16(2);
+        OrderPair(e0, c0, e1, c1);
+        OrderPair(e0, c0, e2, c2);
+        OrderPair(e1, c1, e2, c2);
+        const __m128i cell = _mm_add_epi16(_mm_add_epi16(redLevel, _mm_mullo_epi16(greenLevel, _mm_set1_epi16(6))),
+                                           _mm_mullo_epi16(blueLevel, _mm_set1_epi16(36)));
+        const __m128i order = _mm_sub_epi16(_mm_add_epi16(c0, c0), _mm_cmpgt_epi16(c1, c2));
+        _mm_store_si128(reinterpret_cast<__m128i*>(code + k),
+                        _mm_add_epi16(_mm_mullo_epi16(cell, _mm_set1_epi16(6)), order));
+        const __m128i low = _mm_or_si128(_mm_set1_epi16(1), _mm_slli_epi16(e0, 8));
+        const __m128i high = _mm_or_si128(e1, _mm_slli_epi16(e2, 8));
+        const __m128i excessFirst = _mm_unpacklo_epi16(low, high), excessSecond = _mm_unpackhi_epi16(low, high);
+        __m128i* entries = reinterpret_cast<__m128i*>(&tables->shade[k]);
+        _mm_store_si128(entries, _mm_unpacklo_epi32(excessFirst, zero));
+        _mm_store_si128(entries + 1, _mm_unpackhi_epi32(excessFirst, zero));
+        _mm_store_si128(entries + 2, _mm_unpacklo_epi32(excessSecond, zero));
+        _mm_store_si128(entries + 3, _mm_unpackhi_epi32(excessSecond, zero));
+    }
+#else
     for (int k = 0; k < 256; ++k) {
         const std::uint16_t red = ramp[4 * k], green = ramp[4 * k + 1], blue = ramp[4 * k + 2];
         const std::uint16_t redLevel = static_cast<std::uint16_t>((std::uint32_t(red) * 1286u) >> 16),
@@ -244,15 +295,14 @@ void BuildEntries(DitherTables* __restrict tables, const BYTE* __restrict ramp) 
         OrderPair(e1, c1, e2, c2);
         const std::uint16_t cell = static_cast<std::uint16_t>(redLevel + 6 * greenLevel + 36 * blueLevel);
         code[k] = static_cast<std::uint16_t>(cell * 6 + 2 * c0 + (c1 > c2 ? 1 : 0));
-        excessLow[k] = static_cast<std::uint16_t>(1 | (e0 << 8));
-        excessHigh[k] = static_cast<std::uint16_t>(e1 | (e2 << 8));
-    }
-    for (int k = 0; k < 256; ++k) {
         ShadeEntry& entry = tables->shade[k];
-        std::memcpy(entry.excess, &excessLow[k], 2);
-        std::memcpy(entry.excess + 2, &excessHigh[k], 2);
-        std::memcpy(entry.index, &CubeSteps.entry[code[k]], 4);
+        entry.excess[0] = 1;
+        entry.excess[1] = static_cast<BYTE>(e0);
+        entry.excess[2] = static_cast<BYTE>(e1);
+        entry.excess[3] = static_cast<BYTE>(e2);
     }
+#endif
+    for (int k = 0; k < 256; ++k) std::memcpy(tables->shade[k].index, &CubeSteps.entry[code[k]], 4);
 }
 
 // A pixel's index from its shade's entry, one at a time.
@@ -332,15 +382,27 @@ inline void DitherSixteen(const ShadeEntry* __restrict entries, const BYTE* __re
                      _mm_packus_epi16(_mm_and_si128(low, lowBytes), _mm_and_si128(high, lowBytes)));
 }
 
+// Eight pixels, as the first eight of sixteen.
+inline void DitherEight(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
+                        const __m128i* patterns) {
+    const __m128i p0 = PairIndices(entries, shades[0], shades[1], patterns[0]);
+    const __m128i p1 = PairIndices(entries, shades[2], shades[3], patterns[1]);
+    const __m128i p2 = PairIndices(entries, shades[4], shades[5], patterns[2]);
+    const __m128i p3 = PairIndices(entries, shades[6], shades[7], patterns[3]);
+    const __m128i indices = _mm_and_si128(_mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)),
+                                          _mm_set1_epi16(0x00FF));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(indices, indices));
+}
+
 inline void LoadPatterns(const std::uint64_t* from, __m128i* patterns) {
     for (int q = 0; q < 4; ++q) patterns[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * q));
 }
 #endif
 
-// Columns first to end of one stored row from the entries; rowPatterns are
-// the row's threshold patterns by column phase, columnBase the column phase
-// of column 0. Pixels are pure functions of shade and position, so a last
-// group of sixteen may be laid over columns already written.
+// Columns first to end of one stored row from the entries, by vectors where
+// the row is at least sixteen wide; rowPatterns are the row's threshold
+// patterns by column phase, columnBase the column phase of column 0. Pixels are pure functions of shade and position, so a last
+// group of sixteen or eight may be laid over columns already written.
 void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
                 std::int32_t first, std::int32_t end, std::int32_t width, const std::uint64_t* rowPatterns,
                 std::uint32_t columnBase) {
@@ -351,10 +413,14 @@ void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict sha
         __m128i patterns[4];
         LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(c)) & 7u), patterns);
         for (; c + 16 <= end; c += 16) DitherSixteen(entries, shades + c, out + c, patterns);
-        if (c < end) {
+        if (end - c > 8) {
             const std::int32_t last = end >= 16 ? end - 16 : 0;
             LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(last)) & 7u), patterns);
             DitherSixteen(entries, shades + last, out + last, patterns);
+        } else if (end > c) {
+            const std::int32_t last = end >= 8 ? end - 8 : 0;
+            LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(last)) & 7u), patterns);
+            DitherEight(entries, shades + last, out + last, patterns);
         }
         return;
     }
@@ -379,7 +445,7 @@ void LookUpSpan(const BYTE* const* tables, const BYTE* shades, BYTE* out, std::i
     const BYTE* t6 = tables[6];
     const BYTE* t7 = tables[7];
     std::int32_t c = first;
-    for (; c + 8 <= end; c += 8) {
+    for (; c + 16 <= end; c += 16) {
         out[c] = t0[shades[c]];
         out[c + 1] = t1[shades[c + 1]];
         out[c + 2] = t2[shades[c + 2]];
@@ -388,28 +454,60 @@ void LookUpSpan(const BYTE* const* tables, const BYTE* shades, BYTE* out, std::i
         out[c + 5] = t5[shades[c + 5]];
         out[c + 6] = t6[shades[c + 6]];
         out[c + 7] = t7[shades[c + 7]];
+        out[c + 8] = t0[shades[c + 8]];
+        out[c + 9] = t1[shades[c + 9]];
+        out[c + 10] = t2[shades[c + 10]];
+        out[c + 11] = t3[shades[c + 11]];
+        out[c + 12] = t4[shades[c + 12]];
+        out[c + 13] = t5[shades[c + 13]];
+        out[c + 14] = t6[shades[c + 14]];
+        out[c + 15] = t7[shades[c + 15]];
+    }
+    if (c + 8 <= end) {
+        out[c] = t0[shades[c]];
+        out[c + 1] = t1[shades[c + 1]];
+        out[c + 2] = t2[shades[c + 2]];
+        out[c + 3] = t3[shades[c + 3]];
+        out[c + 4] = t4[shades[c + 4]];
+        out[c + 5] = t5[shades[c + 5]];
+        out[c + 6] = t6[shades[c + 6]];
+        out[c + 7] = t7[shades[c + 7]];
+        c += 8;
     }
     for (; c < end; ++c) out[c] = tables[c & 7][shades[c]];
 }
 
 // Shade 0, the sprite's background, is most of every frame. Where its index
-// is the same at every threshold, the runs of eight background pixels at
-// either end of a row are written whole, and the columns between are left.
+// is the same at every threshold, the runs of background pixels at either
+// end of a row are written whole, sixteen and then eight at a time, and the
+// columns between are left.
+inline std::uint64_t EightShades(const BYTE* shades) {
+    std::uint64_t run;
+    std::memcpy(&run, shades, sizeof run);
+    return run;
+}
+
 inline void TrimBackground(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
                            std::uint64_t backgroundRun, std::int32_t& first, std::int32_t& end) {
     std::int32_t c = 0;
-    for (; c + 8 <= width; c += 8) {
-        std::uint64_t run;
-        std::memcpy(&run, shades + c, sizeof run);
-        if (run != 0) break;
+    for (; c + 16 <= width; c += 16) {
+        if ((EightShades(shades + c) | EightShades(shades + c + 8)) != 0) break;
         std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
+        std::memcpy(out + c + 8, &backgroundRun, sizeof backgroundRun);
+    }
+    if (c + 8 <= width && EightShades(shades + c) == 0) {
+        std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
+        c += 8;
     }
     std::int32_t e = width;
-    for (; e - 8 >= c; e -= 8) {
-        std::uint64_t run;
-        std::memcpy(&run, shades + e - 8, sizeof run);
-        if (run != 0) break;
+    for (; e - 16 >= c; e -= 16) {
+        if ((EightShades(shades + e - 16) | EightShades(shades + e - 8)) != 0) break;
+        std::memcpy(out + e - 16, &backgroundRun, sizeof backgroundRun);
         std::memcpy(out + e - 8, &backgroundRun, sizeof backgroundRun);
+    }
+    if (e - 8 >= c && EightShades(shades + e - 8) == 0) {
+        std::memcpy(out + e - 8, &backgroundRun, sizeof backgroundRun);
+        e -= 8;
     }
     first = c;
     end = e;
