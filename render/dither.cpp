@@ -131,12 +131,14 @@ struct ShadeEntry {
 };
 
 constexpr int kThresholds = 51;  // thresholds 0 to 50
+static_assert(kThresholds % 3 == 0, "the table is built three thresholds at a time");
 
 // A large sprite has many pixels of each shade; there the index of every
 // shade at every threshold is worked out once per ramp, so that each pixel
-// costs a single look-up. Below this many pixels the look-up table costs
-// more than it saves.
-constexpr std::int32_t kTableFromPixels = 8192;
+// costs a single look-up. The table takes about as many instructions to
+// build as it saves on 11000 pixels of a sprite cut by earlier positions
+// (a sphere radius of about 52) when the ramp changes every frame.
+constexpr std::int32_t kTableFromPixels = 11000;
 
 struct DitherTables {
     alignas(16) ShadeEntry shade[256];
@@ -335,14 +337,20 @@ void BuildTable(DitherTables* __restrict tables) {
         }
         const __m128i e0 = v[1], e1 = v[2], e2 = v[3];
         const __m128i none = v[4], step1 = v[5], step2 = v[6], step3 = v[7];
-        __m128i threshold = _mm_setzero_si128();
-        const __m128i one = _mm_set1_epi8(1);
-        for (int t = 0; t < kThresholds; ++t) {
+        auto indicesAt = [&](__m128i threshold) {
             __m128i index = _mm_add_epi8(none, _mm_and_si128(_mm_cmpgt_epi8(e0, threshold), step1));
             index = _mm_add_epi8(index, _mm_and_si128(_mm_cmpgt_epi8(e1, threshold), step2));
-            index = _mm_add_epi8(index, _mm_and_si128(_mm_cmpgt_epi8(e2, threshold), step3));
-            _mm_store_si128(reinterpret_cast<__m128i*>(&tables->table[t][group]), index);
-            threshold = _mm_add_epi8(threshold, one);
+            return _mm_add_epi8(index, _mm_and_si128(_mm_cmpgt_epi8(e2, threshold), step3));
+        };
+        // Three thresholds to a loop step (51 is 3 x 17).
+        const __m128i one = _mm_set1_epi8(1);
+        __m128i threshold = _mm_setzero_si128();
+        for (int t = 0; t < kThresholds; t += 3) {
+            const __m128i second = _mm_add_epi8(threshold, one), third = _mm_add_epi8(second, one);
+            _mm_store_si128(reinterpret_cast<__m128i*>(&tables->table[t][group]), indicesAt(threshold));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&tables->table[t + 1][group]), indicesAt(second));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&tables->table[t + 2][group]), indicesAt(third));
+            threshold = _mm_add_epi8(third, one);
         }
     }
 #else

@@ -82,6 +82,30 @@ void BM_DitherToHalftone(benchmark::State& state) {
 }
 BENCHMARK(BM_DitherToHalftone)->Arg(148)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// The dither as the frame step meets it: the sprite cut by two earlier
+// positions, and a ramp that changes on every frame, so that the per-ramp
+// work is done each time. Radii around where the table takes over.
+void BM_DitherNewRamp(benchmark::State& state) {
+    const int radius = static_cast<int>(state.range(0));
+    PrepareSprite(radius, true);
+    const int step = (radius / 3) * 2;
+    const std::int32_t occluders[2][2] = {{-step, -step / 2}, {-2 * step, -step / 3}};
+    ComposeSprite(occluders, 2);
+    int x = -3, cycle = 0;
+    for (auto _ : state) {
+        ++cycle;
+        for (int k = 0; k < 256; ++k) {
+            Renderer.ColourRamp[k][0] = static_cast<BYTE>(k * (cycle % 200 + 55) / 255);
+            Renderer.ColourRamp[k][1] = static_cast<BYTE>(k * 50 / 255);
+            Renderer.ColourRamp[k][2] = static_cast<BYTE>(k * 100 / 255);
+        }
+        DitherToHalftone(x, 17);
+        x += 5;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DitherNewRamp)->Arg(28)->Arg(40)->Arg(48)->Arg(56)->Arg(64)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 namespace {

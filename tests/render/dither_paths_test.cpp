@@ -78,7 +78,7 @@ protected:
 // runs) and coloured; positions on both sides of the window origin.
 TEST_F(DitherPaths, EveryPassMatchesThePlainDither) {
     const int sizes[][2] = {{1, 1},   {3, 5},   {7, 9},   {15, 4},  {16, 18}, {17, 3},  {23, 11}, {31, 33},
-                            {33, 31}, {56, 58}, {61, 7},  {90, 91}, {91, 90}, {97, 93}, {200, 202}, {203, 41}};
+                            {33, 31}, {56, 58}, {61, 7},  {90, 91}, {103, 106}, {105, 105}, {211, 53}, {200, 202}};
     const int positions[][2] = {{0, 0}, {-3, -1}, {5, -77}, {-2147483647, 2147483600}, {1001, 13}};
     for (const auto& size : sizes) {
         UseSurfaces(size[0], size[1]);
