@@ -236,6 +236,15 @@ inline void OrderPair(std::int16_t& excessA, std::int16_t& componentA, std::int1
 }
 #endif
 
+#if defined(__SSE2__)
+// value x factor for values below 1024 and factors below 64, as the high
+// half of (value x 64) x (factor x 1024): two instructions, where the
+// compiler would spell out a constant low-half multiply as shifts and adds.
+inline __m128i TimesSmall(__m128i value, int factor) {
+    return _mm_mulhi_epu16(_mm_slli_epi16(value, 6), _mm_set1_epi16(static_cast<short>(factor << 10)));
+}
+#endif
+
 void BuildEntries(DitherTables* __restrict tables, const BYTE* __restrict ramp) {
     // The components by remainder, highest first, and the cube cell below
     // the colour. v div 51 is the high half of v x 1286 for every byte v.
@@ -245,7 +254,7 @@ void BuildEntries(DitherTables* __restrict tables, const BYTE* __restrict ramp) 
     alignas(16) std::uint16_t code[256];
 #if defined(__SSE2__)
     const __m128i lowByte = _mm_set1_epi16(0x00FF), lowWordByte = _mm_set1_epi32(0xFF);
-    const __m128i levelMultiplier = _mm_set1_epi16(1286), fiftyOne = _mm_set1_epi16(51);
+    const __m128i levelMultiplier = _mm_set1_epi16(1286);
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < 256; k += 8) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp + 4 * k));
@@ -261,18 +270,17 @@ void BuildEntries(DitherTables* __restrict tables, const BYTE* __restrict ramp) 
         const __m128i redLevel = _mm_mulhi_epu16(red, levelMultiplier);
         const __m128i greenLevel = _mm_mulhi_epu16(green, levelMultiplier);
         const __m128i blueLevel = _mm_mulhi_epu16(blue, levelMultiplier);
-        __m128i e0 = _mm_sub_epi16(red, _mm_mullo_epi16(redLevel, fiftyOne));
-        __m128i e1 = _mm_sub_epi16(green, _mm_mullo_epi16(greenLevel, fiftyOne));
-        __m128i e2 = _mm_sub_epi16(blue, _mm_mullo_epi16(blueLevel, fiftyOne));
+        __m128i e0 = _mm_sub_epi16(red, TimesSmall(redLevel, 51));
+        __m128i e1 = _mm_sub_epi16(green, TimesSmall(greenLevel, 51));
+        __m128i e2 = _mm_sub_epi16(blue, TimesSmall(blueLevel, 51));
         __m128i c0 = zero, c1 = _mm_set1_epi16(1), c2 = _mm_set1_epi16(2);
         OrderPair(e0, c0, e1, c1);
         OrderPair(e0, c0, e2, c2);
         OrderPair(e1, c1, e2, c2);
-        const __m128i cell = _mm_add_epi16(_mm_add_epi16(redLevel, _mm_mullo_epi16(greenLevel, _mm_set1_epi16(6))),
-                                           _mm_mullo_epi16(blueLevel, _mm_set1_epi16(36)));
+        const __m128i cell =
+            _mm_add_epi16(_mm_add_epi16(redLevel, TimesSmall(greenLevel, 6)), TimesSmall(blueLevel, 36));
         const __m128i order = _mm_sub_epi16(_mm_add_epi16(c0, c0), _mm_cmpgt_epi16(c1, c2));
-        _mm_store_si128(reinterpret_cast<__m128i*>(code + k),
-                        _mm_add_epi16(_mm_mullo_epi16(cell, _mm_set1_epi16(6)), order));
+        _mm_store_si128(reinterpret_cast<__m128i*>(code + k), _mm_add_epi16(TimesSmall(cell, 6), order));
         const __m128i low = _mm_or_si128(_mm_set1_epi16(1), _mm_slli_epi16(e0, 8));
         const __m128i high = _mm_or_si128(e1, _mm_slli_epi16(e2, 8));
         const __m128i excessFirst = _mm_unpacklo_epi16(low, high), excessSecond = _mm_unpackhi_epi16(low, high);
