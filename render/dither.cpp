@@ -451,6 +451,9 @@ void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict sha
 // table row of the threshold of columns c with c mod 8 = k. first is a
 // multiple of 8. The pointers are not marked as not aliasing, which keeps
 // the compiler from gathering the eight byte stores into one word by shifts.
+// The sixteen look-ups and the eight after them are written out, each table
+// row in a register of its own: as a loop over the eight rows the span
+// takes a few per cent more instructions.
 void LookUpSpan(const BYTE* const* tables, const BYTE* shades, BYTE* out, std::int32_t first, std::int32_t end) {
     const BYTE* t0 = tables[0];
     const BYTE* t1 = tables[1];
