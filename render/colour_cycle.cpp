@@ -83,8 +83,7 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
             _mm_storeu_si128(out + 1, _mm_or_si128(high, _mm_unpackhi_epi16(pair, third)));
             k = _mm_add_epi16(k, _mm_set1_epi16(8));
         }
-        return;
-#endif
+#else
         std::uint16_t levels[3][256];
         for (std::uint16_t k = 0; k < 256; ++k) {
             const std::uint16_t pa = static_cast<std::uint16_t>(a * k), pg = static_cast<std::uint16_t>(g * k),
@@ -100,6 +99,7 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
                          (std::uint32_t(levels[2][k]) << 16);
         }
         std::memcpy(table, entries, sizeof entries);
+#endif
         return;
     }
     RampComponent(table + 0, first);

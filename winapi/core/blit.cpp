@@ -170,16 +170,28 @@ void QuadsToRgb(const unsigned char* quads, int count, std::uint32_t* rgb) {
 
 // The rows of an unstretched, unmirrored sprite blit: stored source rows
 // follow the screen rows one by one (down for top-down bitmaps, up for
-// bottom-up ones), so each row's addresses are a step from the last, and
-// the operation is chosen once for the whole blit.
+// bottom-up ones), so each row's addresses are a step from the last.
+// Screen row firstRow + d shows stored row firstStored + d x step; the rows
+// whose stored row lies within the bitmap are d = low to high - 1.
+struct StoredRows {
+    std::int64_t low, high;
+};
+StoredRows RowsWithinBitmap(LONG firstRow, LONG endRow, std::int64_t firstStored, std::int64_t step,
+                            std::int64_t height) {
+    const std::int64_t span = endRow - firstRow;
+    if (step > 0) return {std::max<std::int64_t>(0, -firstStored), std::min<std::int64_t>(span, height - firstStored)};
+    return {std::max<std::int64_t>(0, firstStored - (height - 1)), std::min<std::int64_t>(span, firstStored + 1)};
+}
+
+// Those rows one by one, the operation chosen once for the whole blit.
 template <typename Pixel, typename RowOp>
 void SpriteRows(Pixel* screen, std::size_t screenWidth, LONG firstRow, LONG endRow, std::int64_t firstStored,
                 std::int64_t step, std::int64_t height, const unsigned char* base, std::int64_t stride, LONG from,
                 std::int64_t shift, RowOp rowOp) {
-    std::int64_t stored = firstStored;
-    for (LONG fy = firstRow; fy < endRow; ++fy, stored += step) {
-        if (stored < 0 || stored >= height) continue;
-        rowOp(screen + std::size_t(fy) * screenWidth + from, base + stored * stride + (from + shift));
+    const StoredRows rows = RowsWithinBitmap(firstRow, endRow, firstStored, step, height);
+    for (std::int64_t d = rows.low; d < rows.high; ++d) {
+        rowOp(screen + std::size_t(firstRow + d) * screenWidth + from,
+              base + (firstStored + d * step) * stride + (from + shift));
     }
 }
 
@@ -328,13 +340,8 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                 TablePlanes planes;
                 SplitTable(table, &planes);
                 const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
-                // The screen rows whose stored row lies within the bitmap:
-                // row top + d shows stored row first + d x step.
-                const std::int64_t span = area.bottom - area.top;
-                const std::int64_t low = step > 0 ? std::max<std::int64_t>(0, -first)
-                                                  : std::max<std::int64_t>(0, first - (height - 1));
-                const std::int64_t high = step > 0 ? std::min<std::int64_t>(span, height - first)
-                                                   : std::min<std::int64_t>(span, first + 1);
+                const StoredRows within = RowsWithinBitmap(area.top, area.bottom, first, step, height);
+                const std::int64_t low = within.low, high = within.high;
                 if (low < high) {
                     const WideRows run = {&pixels.rgb[std::size_t(area.top + low) * screenWidth + from],
                                           std::ptrdiff_t(screenWidth),

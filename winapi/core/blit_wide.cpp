@@ -21,35 +21,6 @@ bool Enabled = true;
 
 }  // namespace
 
-#if defined(TESSIVANE_WIDE_BLITS)
-namespace {
-__attribute__((target("avx512f"))) void SplitTableWide(const std::uint32_t* table, TablePlanes* planes) {
-    for (int i = 0; i < 256; i += 16) {
-        const __m512i entries = _mm512_loadu_si512(table + i);
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->blue + i), _mm512_cvtepi32_epi8(entries));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->green + i),
-                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 8)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->red + i),
-                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 16)));
-    }
-}
-}  // namespace
-#endif
-
-void SplitTable(const std::uint32_t* table, TablePlanes* planes) {
-#if defined(TESSIVANE_WIDE_BLITS)
-    if (WideBlitsEnabled()) {
-        SplitTableWide(table, planes);
-        return;
-    }
-#endif
-    for (int i = 0; i < 256; ++i) {
-        planes->blue[i] = static_cast<std::uint8_t>(table[i]);
-        planes->green[i] = static_cast<std::uint8_t>(table[i] >> 8);
-        planes->red[i] = static_cast<std::uint8_t>(table[i] >> 16);
-    }
-}
-
 void SetWideBlitsEnabled(bool enabled) { Enabled = enabled; }
 bool WideBlitsEnabled() { return Enabled && WideBlitsAvailable(); }
 
@@ -64,6 +35,21 @@ bool WideBlitsAvailable() {
 namespace {
 
 #define TESSIVANE_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+}  // namespace
+
+TESSIVANE_WIDE void SplitTable(const std::uint32_t* table, TablePlanes* planes) {
+    for (int i = 0; i < 256; i += 16) {
+        const __m512i entries = _mm512_loadu_si512(table + i);
+        _mm_store_si128(reinterpret_cast<__m128i*>(planes->blue + i), _mm512_cvtepi32_epi8(entries));
+        _mm_store_si128(reinterpret_cast<__m128i*>(planes->green + i),
+                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 8)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(planes->red + i),
+                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 16)));
+    }
+}
+
+namespace {
 
 // The in-lane byte and word interleaves put source byte 16L + 4k + i of a
 // vector (lane L, i below 4) into pixel 4L + i of the k-th group of
@@ -152,6 +138,7 @@ void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasN
 #else
 
 bool WideBlitsAvailable() { return false; }
+void SplitTable(const std::uint32_t*, TablePlanes*) {}
 void WideSpriteRowsAnd(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 void WideSpriteRowsOr(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 

@@ -18,6 +18,7 @@ struct TablePlanes {
     alignas(64) std::uint8_t red[256];
 };
 
+// Like the row kernels below, only to be called where WideBlitsEnabled().
 void SplitTable(const std::uint32_t* table, TablePlanes* planes);
 
 // Rows of a sprite blit: out[x] = out[x] AND (or OR) table[source[x]] for
