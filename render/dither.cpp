@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "render/dither_wide.h"
 #include "render/renderer.h"
 
 #if defined(__SSE2__)
@@ -540,6 +541,18 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     DibSurface* target = s.DitherImage;
     const std::int32_t width = DibWidth(source);
     const std::int32_t height = DibHeight(source);
+    // Phases are taken modulo 8 by masking the two's-complement sum, which
+    // is the floor remainder also left of the window. The sums wrap in
+    // unsigned arithmetic, where the low three bits are still right.
+    const std::uint32_t columnBase = static_cast<std::uint32_t>(x);
+    const std::uint32_t rowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
+    // Both surfaces are 8-bit and of one size: rows of the width rounded up
+    // to whole 32-bit words, as PixelAddress counts them.
+    const std::ptrdiff_t stride = (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4;
+    const BYTE* sourceBits = SurfaceBits(source);
+    BYTE* targetBits = SurfaceBits(target);
+    if (DitherWide(s.ColourRamp, sourceBits, targetBits, width, height, stride, columnBase, rowBase)) return;
+
     const BYTE* ramp = &s.ColourRamp[0][0];
     DitherTables* tables = &Tables;
     if (!tables->entriesBuilt || std::memcmp(tables->ramp, ramp, sizeof tables->ramp) != 0) {
@@ -558,16 +571,6 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
         BuildTable(tables);
         tables->tableBuilt = true;
     }
-    // Phases are taken modulo 8 by masking the two's-complement sum, which
-    // is the floor remainder also left of the window. The sums wrap in
-    // unsigned arithmetic, where the low three bits are still right.
-    const std::uint32_t columnBase = static_cast<std::uint32_t>(x);
-    const std::uint32_t rowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
-    // Both surfaces are 8-bit and of one size: rows of the width rounded up
-    // to whole 32-bit words, as PixelAddress counts them.
-    const std::ptrdiff_t stride = (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4;
-    const BYTE* sourceBits = SurfaceBits(source);
-    BYTE* targetBits = SurfaceBits(target);
     if (byTable) {
         // The table row of each row phase's and column position's threshold.
         const BYTE* rowTables[8][8];

@@ -1,6 +1,7 @@
 // The dither's pixel passes (per-shade entries on small sprites, a table of
 // every shade at every threshold on large ones, background runs written
-// whole) against the dither as plainly stated, on surfaces of any size.
+// whole, and the 64-byte pass where the processor has it) against the
+// dither as plainly stated, on surfaces of any size.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "render/dither.h"
+#include "render/dither_wide.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -21,8 +23,18 @@ BYTE ReferencePixel(const BYTE* rgb, long long columnPhase, long long rowPhase) 
     return CubeToHalftone[level[0] + 6 * level[1] + 36 * level[2]];
 }
 
-class DitherPaths : public SpriteTest {
+// Run once with the 64-byte pass and once with the 16-byte ones.
+class DitherPaths : public SpriteTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override {
+        if (GetParam() && !WideDitherAvailable()) GTEST_SKIP() << "no 64-byte pass on this processor";
+        SetWideDither(GetParam());
+    }
+    void TearDown() override {
+        SetWideDither(true);
+        SpriteTest::TearDown();
+    }
+
     std::uint32_t seed = 12345;
     BYTE Next() { return seed = seed * 1103515245u + 12345u, BYTE(seed >> 16); }
 
@@ -76,7 +88,7 @@ protected:
 // Widths on either side of the vector and table group sizes, and areas on
 // either side of where the table takes over; backgrounds black (written as
 // runs) and coloured; positions on both sides of the window origin.
-TEST_F(DitherPaths, EveryPassMatchesThePlainDither) {
+TEST_P(DitherPaths, EveryPassMatchesThePlainDither) {
     const int sizes[][2] = {{1, 1},   {3, 5},   {7, 9},   {15, 4},  {16, 18}, {17, 3},  {23, 11}, {31, 33},
                             {33, 31}, {56, 58}, {61, 7},  {90, 91}, {103, 106}, {105, 105}, {211, 53}, {200, 202}};
     const int positions[][2] = {{0, 0}, {-3, -1}, {5, -77}, {-2147483647, 2147483600}, {1001, 13}};
@@ -98,7 +110,7 @@ TEST_F(DitherPaths, EveryPassMatchesThePlainDither) {
 // The entries and the table follow the ramp when it changes between frames
 // of one size, down to one component of one shade, and not only when it
 // grows a new colour.
-TEST_F(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
+TEST_P(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
     for (const auto& size : {std::vector<int>{56, 58}, std::vector<int>{200, 202}}) {
         UseSurfaces(size[0], size[1]);
         RandomRamp(true);
@@ -116,7 +128,7 @@ TEST_F(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
 
 // Every component value, remainder order and tie between remainders: one
 // shade per ramp entry over all thresholds, on both passes.
-TEST_F(DitherPaths, EveryComponentValueAndRemainderOrder) {
+TEST_P(DitherPaths, EveryComponentValueAndRemainderOrder) {
     for (const auto& size : {std::vector<int>{64, 8}, std::vector<int>{256, 64}}) {
         UseSurfaces(size[0], size[1]);
         BYTE* bits = SurfaceBits(Renderer.ShadeImage);
@@ -138,5 +150,8 @@ TEST_F(DitherPaths, EveryComponentValueAndRemainderOrder) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, DitherPaths, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
 
 }  // namespace

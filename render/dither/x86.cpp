@@ -1,0 +1,150 @@
+// The dither pass on x86 processors with AVX-512 BW and VBMI, chosen at run
+// time: 64 pixels a vector, every table the pass needs held in registers.
+// Each shade is looked up in four 256-byte tables made from the ramp (the
+// three remainders of its colour and the cube cell below it), each by two
+// two-table byte permutes; the remainders are compared with the row's
+// thresholds, the rises added to the cell, and the cell looked up in the
+// halftone index table the same way. Row ends are masked, so no row needs
+// a scalar tail and no byte past a row is read or written. Gives the same
+// bytes as the 16-byte passes.
+#include <cstring>
+#include <immintrin.h>
+
+#include "render/dither.h"
+#include "render/dither_wide.h"
+
+namespace {
+
+bool Enabled = true;
+
+// What the pass looks up, made from the ramp (and kept while it stays the
+// same) and from the constant tables (once).
+struct WideTables {
+    alignas(64) BYTE excess[3][256];  // red, green, blue: the component mod 51
+    alignas(64) BYTE cell[256];       // red + 6 x green + 36 x blue level
+    alignas(64) BYTE halftone[256];   // CubeToHalftone, padded to four vectors
+    BYTE columns[8][16];              // [j][i]: the threshold at row phase j, column phase i mod 8
+    BYTE ramp[256][4];                // the ramp the first two were made from
+    bool rampKnown;
+    bool constantsKnown;
+};
+WideTables Tables = {};
+
+void LoadConstants(WideTables* tables) {
+    std::memcpy(tables->halftone, CubeToHalftone, sizeof CubeToHalftone);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 16; ++i) tables->columns[j][i] = ThresholdMatrix[i & 7][j];
+    tables->constantsKnown = true;
+}
+
+}  // namespace
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi")
+
+namespace {
+
+// Sixteen shades a step, one 32-bit lane each; the arithmetic runs on the
+// lanes' low 16-bit halves, whose upper neighbours are 0 and stay 0.
+void BuildRampTables(WideTables* __restrict tables, const BYTE* __restrict ramp) {
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    // v div 51 is the high half of v x 1286 for every byte v.
+    const __m512i levelMultiplier = _mm512_set1_epi32(1286);
+    const __m512i fiftyOne = _mm512_set1_epi32(51), six = _mm512_set1_epi32(6), thirtySix = _mm512_set1_epi32(36);
+    for (int k = 0; k < 256; k += 16) {
+        const __m512i quads = _mm512_loadu_si512(ramp + 4 * k);
+        const __m512i red = _mm512_and_si512(quads, lowByte);
+        const __m512i green = _mm512_and_si512(_mm512_srli_epi32(quads, 8), lowByte);
+        const __m512i blue = _mm512_and_si512(_mm512_srli_epi32(quads, 16), lowByte);
+        const __m512i redLevel = _mm512_mulhi_epu16(red, levelMultiplier);
+        const __m512i greenLevel = _mm512_mulhi_epu16(green, levelMultiplier);
+        const __m512i blueLevel = _mm512_mulhi_epu16(blue, levelMultiplier);
+        const auto store = [](BYTE* at, __m512i lanes) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm512_cvtepi32_epi8(lanes));
+        };
+        store(&tables->excess[0][k], _mm512_sub_epi32(red, _mm512_mullo_epi16(redLevel, fiftyOne)));
+        store(&tables->excess[1][k], _mm512_sub_epi32(green, _mm512_mullo_epi16(greenLevel, fiftyOne)));
+        store(&tables->excess[2][k], _mm512_sub_epi32(blue, _mm512_mullo_epi16(blueLevel, fiftyOne)));
+        store(&tables->cell[k], _mm512_add_epi32(_mm512_add_epi32(redLevel, _mm512_mullo_epi16(greenLevel, six)),
+                                                 _mm512_mullo_epi16(blueLevel, thirtySix)));
+    }
+}
+
+// A 256-byte table in four vectors.
+struct Table {
+    __m512i part[4];
+};
+
+inline Table LoadTable(const BYTE* bytes) {
+    Table table;
+    for (int p = 0; p < 4; ++p) table.part[p] = _mm512_load_si512(bytes + 64 * p);
+    return table;
+}
+
+// table[index] for 64 indices: the lower and the upper half of the table
+// each by one permute over two vectors (which reads the index's low seven
+// bits), chosen by the index's top bit.
+inline __m512i LookUp(const Table& table, __m512i index, __mmask64 upper) {
+    return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(table.part[0], index, table.part[1]),
+                                  _mm512_permutex2var_epi8(table.part[2], index, table.part[3]));
+}
+
+void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
+                std::int32_t height, std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase) {
+    const Table red = LoadTable(tables.excess[0]), green = LoadTable(tables.excess[1]),
+                blue = LoadTable(tables.excess[2]), cell = LoadTable(tables.cell), halftone = LoadTable(tables.halftone);
+    // Each row phase's thresholds along 64 columns: a vector starts on a
+    // multiple of 64, so at the same column phase as column 0.
+    __m512i thresholds[8];
+    for (int j = 0; j < 8; ++j) {
+        std::uint64_t eight;
+        std::memcpy(&eight, &tables.columns[j][columnBase & 7u], sizeof eight);
+        thresholds[j] = _mm512_set1_epi64(static_cast<long long>(eight));
+    }
+    const __m512i one = _mm512_set1_epi8(1), six = _mm512_set1_epi8(6), thirtySix = _mm512_set1_epi8(36);
+    for (std::int32_t row = 0; row < height; ++row) {
+        const __m512i threshold = thresholds[(rowBase + static_cast<std::uint32_t>(row)) & 7u];
+        const BYTE* in = shades + stride * row;
+        BYTE* to = out + stride * row;
+        for (std::int32_t c = 0; c < width; c += 64) {
+            const std::int32_t left = width - c;
+            const __mmask64 live = left >= 64 ? ~0ull : (1ull << left) - 1;
+            const __m512i shade = _mm512_maskz_loadu_epi8(live, in + c);
+            const __mmask64 upper = _mm512_movepi8_mask(shade);
+            // A remainder of 0 never rises, so a component at the top level
+            // (255) never leaves the cube.
+            __m512i cube = LookUp(cell, shade, upper);
+            cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(LookUp(red, shade, upper), threshold), cube, one);
+            cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(LookUp(green, shade, upper), threshold), cube, six);
+            cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(LookUp(blue, shade, upper), threshold), cube,
+                                        thirtySix);
+            _mm512_mask_storeu_epi8(to + c, live, LookUp(halftone, cube, _mm512_movepi8_mask(cube)));
+        }
+    }
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+bool WideDitherAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+
+void SetWideDither(bool enabled) { Enabled = enabled; }
+
+bool DitherWide(const BYTE (*ramp)[4], const BYTE* shades, BYTE* out, std::int32_t width, std::int32_t height,
+                std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase) {
+    if (!Enabled || !WideDitherAvailable()) return false;
+    WideTables* tables = &Tables;
+    if (!tables->constantsKnown) LoadConstants(tables);
+    if (!tables->rampKnown || std::memcmp(tables->ramp, ramp, sizeof tables->ramp) != 0) {
+        BuildRampTables(tables, &ramp[0][0]);
+        std::memcpy(tables->ramp, ramp, sizeof tables->ramp);
+        tables->rampKnown = true;
+    }
+    DitherRows(*tables, shades, out, width, height, stride, columnBase, rowBase);
+    return true;
+}
