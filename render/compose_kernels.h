@@ -3,7 +3,9 @@
 // in a namespace of its own, kComposeBlock (the cells of a depth column
 // that one step of vector code takes) and kComposeRowsInSse2 (whether the
 // rows take the hand-written 16-byte loop or are left to the compiler's
-// vector code), and gets ComposeSpriteWith. Meant to be included more than
+// vector code), and gets ComposeSpriteWith; where it also defines
+// TESSIVANE_COMPOSE_AVX512, rows and columns take loops in 64-byte vectors
+// instead (AVX-512 BW intrinsics). Meant to be included more than
 // once, so it has no include guard; the headers it needs come first.
 //
 // The clear and every stamp of a frame at once, row by row in the
@@ -16,6 +18,34 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
                        const BYTE* __restrict shades, const std::int16_t* __restrict first,
                        const std::int16_t* __restrict second, std::int32_t cells) {
     std::int32_t k = 0;
+#if defined(TESSIVANE_COMPOSE_AVX512)
+    // Sixty-four cells a step: the compares give one mask bit a cell,
+    // which picks the shade and the mask byte directly. A last part of
+    // fewer cells is masked.
+    const auto step = [&](__mmask64 live, bool whole) {
+        const auto win = [&](int half) {
+            const __mmask32 part = static_cast<__mmask32>(live >> (32 * half));
+            const auto load = [&](const std::int16_t* line) {
+                return whole ? _mm512_loadu_si512(line + k + 32 * half)
+                             : _mm512_maskz_loadu_epi16(part, line + k + 32 * half);
+            };
+            return _mm512_cmpgt_epi16_mask(load(heights), _mm512_max_epi16(load(first), load(second)));
+        };
+        const __mmask64 drawn = _mm512_kunpackd(win(1), win(0));
+        const __m512i cell = _mm512_maskz_loadu_epi8(drawn & live, shades + k);
+        const __m512i clear = _mm512_movm_epi8(~drawn);
+        if (whole) {
+            _mm512_storeu_si512(shade + k, cell);
+            _mm512_storeu_si512(mask + k, clear);
+        } else {
+            _mm512_mask_storeu_epi8(shade + k, live, cell);
+            _mm512_mask_storeu_epi8(mask + k, live, clear);
+        }
+    };
+    for (; k + 64 <= cells; k += 64) step(~0ull, true);
+    if (k < cells) step((1ull << (cells - k)) - 1, false);
+    return;
+#endif
 #if defined(__SSE2__)
     if (kComposeRowsInSse2) {
         // Sixteen cells a vector: the compare's 16-bit masks narrow to
@@ -63,6 +93,34 @@ inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __
 inline void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                           const std::int16_t* __restrict first, const std::int16_t* __restrict second,
                           std::int32_t cells) {
+#if defined(TESSIVANE_COMPOSE_AVX512)
+    // Thirty-two cells a step; a column that is not a whole number of them
+    // ends with a step laid over its last cells, and a column of fewer is
+    // masked.
+    const auto step = [&](std::int32_t k, __mmask32 live, bool whole) {
+        const auto load = [&](const std::int16_t* line) {
+            return whole ? _mm512_loadu_si512(line + k) : _mm512_maskz_loadu_epi16(live, line + k);
+        };
+        const __m512i top = _mm512_max_epi16(load(heights), _mm512_max_epi16(load(first), load(second)));
+        const __m512i low = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(top));
+        const __m512i high = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(top, 1));
+        if (whole) {
+            _mm512_storeu_si512(depth + k, low);
+            _mm512_storeu_si512(depth + k + 16, high);
+        } else {
+            _mm512_mask_storeu_epi32(depth + k, static_cast<__mmask16>(live), low);
+            _mm512_mask_storeu_epi32(depth + k + 16, static_cast<__mmask16>(live >> 16), high);
+        }
+    };
+    if (cells < 32) {
+        if (cells > 0) step(0, (1u << cells) - 1, false);
+        return;
+    }
+    std::int32_t k = 0;
+    for (; k + 32 <= cells; k += 32) step(k, ~0u, true);
+    if (k < cells) step(cells - 32, ~0u, true);
+    return;
+#endif
     constexpr std::int32_t kBlock = kComposeBlock;
     if (cells < kBlock) {
         ComposeDepths(depth, heights, first, second, cells);

@@ -21,9 +21,9 @@ constexpr bool kComposeRowsInSse2 = true;
 
 }  // namespace
 
-bool WideCompositionAvailable() { return false; }
+bool CompositionAvailable(ComposeWidth width) { return width == ComposeWidth::Bytes16; }
 
-void SetWideComposition(bool) {}
+void LimitComposition(ComposeWidth) {}
 
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     narrow::ComposeSpriteWith(occluders, count);

@@ -1,10 +1,12 @@
 // The sprite composition on x86: its kernels compiled for SSE2, the base of
-// every x86-64 processor, and once more for AVX2, taken where the processor
-// has it. Both give the same bytes; only the width of the vectors differs.
+// every x86-64 processor, once more for AVX2 and once for AVX-512 BW (with
+// row and column loops of its own that end in masked steps), the widest
+// the processor has taken. All give the same bytes; only the width of the
+// vectors differs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "render/compose.h"
 #include "render/disc_spans.h"
@@ -27,19 +29,39 @@ constexpr bool kComposeRowsInSse2 = false;
 }  // namespace wide
 #pragma GCC pop_options
 
-bool WideEnabled = true;
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+namespace widest {
+constexpr std::int32_t kComposeBlock = 32;
+constexpr bool kComposeRowsInSse2 = false;
+#define TESSIVANE_COMPOSE_AVX512 1
+#include "render/compose_kernels.h"
+#undef TESSIVANE_COMPOSE_AVX512
+}  // namespace widest
+#pragma GCC pop_options
+
+ComposeWidth Limit = ComposeWidth::Bytes64;
 
 }  // namespace
 
-bool WideCompositionAvailable() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+bool CompositionAvailable(ComposeWidth width) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    switch (width) {
+    case ComposeWidth::Bytes16: return true;
+    case ComposeWidth::Bytes32: return avx2;
+    case ComposeWidth::Bytes64: return avx512;
+    }
+    return false;
 }
 
-void SetWideComposition(bool enabled) { WideEnabled = enabled; }
+void LimitComposition(ComposeWidth widest) { Limit = widest; }
 
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    if (WideEnabled && WideCompositionAvailable()) {
+    const auto allowed = [](ComposeWidth width) { return Limit >= width && CompositionAvailable(width); };
+    if (allowed(ComposeWidth::Bytes64)) {
+        widest::ComposeSpriteWith(occluders, count);
+    } else if (allowed(ComposeWidth::Bytes32)) {
         wide::ComposeSpriteWith(occluders, count);
     } else {
         narrow::ComposeSpriteWith(occluders, count);

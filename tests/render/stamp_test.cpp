@@ -133,62 +133,69 @@ TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
 
 // The frame's one-pass composition against the clear and the stamps one by
 // one, from the same start: garbage everywhere, also outside the sprite's
-// part of the depth buffer, which neither may touch. Both sets of the
-// composition's kernels, where this processor has the wide ones.
+// part of the depth buffer, which neither may touch. Every set of the
+// composition's kernels this processor has, on sprites narrower than one
+// vector and wider than several, with occluders overlapping by one cell,
+// by half and wholly, and far away.
 TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     struct Case {
         int count;
         std::int32_t offsets[2][2];
     };
-    const Case cases[] = {{0, {}},
-                          {1, {{3, 0}}},
-                          {2, {{-20, 7}, {11, -5}}},
-                          {2, {{-37, -18}, {-18, -9}}},
-                          {2, {{55, 57}, {-55, -57}}},
-                          {2, {{-30, 40}, {17, 9}}},
-                          {2, {{0, 0}, {0, 0}}},
-                          {2, {{54, -56}, {-1, 1}}},
-                          {2, {{-2147483647, 0}, {3, 2147483647}}},
-                          {1, {{0, -57}}}};
     const std::size_t cells = std::size_t(kTableSize) * kTableSize;
     std::vector<std::int32_t> garbage(cells);
     for (std::size_t i = 0; i < cells; ++i) garbage[i] = std::int32_t((i * 2654435761u) % 9000);
-    std::vector<BYTE> noise(w * h);
-    for (int i = 0; i < w * h; ++i) noise[i] = BYTE(i * 29 + 3);
-    auto start = [&] {
-        std::memcpy(Renderer.DepthBuffer, garbage.data(), cells * sizeof(std::int32_t));
-        std::memcpy(SurfaceBits(Renderer.ShadeImage), noise.data(), noise.size());
-        std::memcpy(SurfaceBits(Renderer.MaskImage), noise.data(), noise.size());
-    };
     std::vector<std::int32_t> composedDepth(cells);
-    for (const bool wide : {true, false}) {
-        if (wide && !WideCompositionAvailable()) continue;
-        SetWideComposition(wide);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (wide ? "wide" : "narrow") << " kernels, " << c.count
-                                              << " occluders, first at " << c.offsets[0][0] << ", " << c.offsets[0][1]);
-            start();
-            ComposeSprite(c.offsets, c.count);
-            std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
-            const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
-                                    composedMask = Pixels(Renderer.MaskImage);
+    for (const int radius : {4, 14, 28, 40, 100}) {
+        PrepareSprite(radius, true);
+        const int W = 2 * radius, H = 2 * radius + 2;
+        const Case cases[] = {{0, {}},
+                              {1, {{3, 0}}},
+                              {2, {{-W / 3, H / 8}, {W / 5, -H / 11}}},
+                              {2, {{-2 * W / 3, -H / 3}, {-W / 3, -H / 6}}},
+                              {2, {{W - 1, H - 1}, {-(W - 1), -(H - 1)}}},
+                              {2, {{-W / 2, 2 * H / 3}, {W / 3, H / 6}}},
+                              {2, {{0, 0}, {0, 0}}},
+                              {2, {{W - 2, -(H - 2)}, {-1, 1}}},
+                              {2, {{-2147483647, 0}, {3, 2147483647}}},
+                              {1, {{0, -(H - 1)}}}};
+        std::vector<BYTE> noise(std::size_t(W) * H);
+        for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = BYTE(i * 29 + 3);
+        auto start = [&] {
+            std::memcpy(Renderer.DepthBuffer, garbage.data(), cells * sizeof(std::int32_t));
+            std::memcpy(SurfaceBits(Renderer.ShadeImage), noise.data(), noise.size());
+            std::memcpy(SurfaceBits(Renderer.MaskImage), noise.data(), noise.size());
+        };
+        for (const ComposeWidth width : {ComposeWidth::Bytes64, ComposeWidth::Bytes32, ComposeWidth::Bytes16}) {
+            if (!CompositionAvailable(width)) continue;
+            LimitComposition(width);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << (16 << static_cast<int>(width))
+                                                  << "-byte kernels, " << c.count << " occluders, first at "
+                                                  << c.offsets[0][0] << ", " << c.offsets[0][1]);
+                start();
+                ComposeSprite(c.offsets, c.count);
+                std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
+                const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
+                                        composedMask = Pixels(Renderer.MaskImage);
 
-            start();
-            std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
-            std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
-            for (int x = 0; x < w; ++x) std::memset(Renderer.DepthBuffer[x], 0, h * sizeof(std::int32_t));
-            for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
-            StampSphere(0, 0, true);
+                start();
+                std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
+                std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
+                for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
+                for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
+                StampSphere(0, 0, true);
 
-            for (int x = 0; x < kTableSize; ++x)
-                for (int y = 0; y < kTableSize; ++y)
-                    ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
-                        << x << ", " << y;
-            ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
-            ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+                for (int x = 0; x < kTableSize; ++x)
+                    for (int y = 0; y < kTableSize; ++y)
+                        ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
+                            << x << ", " << y;
+                ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
+                ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+            }
         }
+        LimitComposition(ComposeWidth::Bytes64);
     }
-    SetWideComposition(true);
 }
 
 }  // namespace
