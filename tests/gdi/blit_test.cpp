@@ -258,62 +258,88 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
     }
 }
 
-// True-colour sprite blits of widths on either side of the vector sizes,
-// with long neutral runs, single odd cells and mixed indices, placed so that
-// a row is clipped on the left: the 64-byte kernels (where the processor
-// has them) and the 16-byte loops both give every pixel its own cell's
-// colour combined with the screen, and leave the rest alone.
+// Sprite blits of widths on either side of the vector sizes, with long
+// neutral runs, single odd cells and mixed indices, placed so that a row is
+// clipped on the left: on a true-colour display (colours looked up) and on
+// a palette display with the bitmap's own palette realised (indices taken
+// as they are), the 64-byte kernels (where the processor has them) and the
+// 16-byte loops both give every pixel its own cell's value combined with
+// the screen, and leave the rest alone.
 TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
     const int widths[] = {1, 7, 15, 16, 17, 63, 64, 65, 127, 130, 200};
     const DWORD rops[2] = {SRCAND, SRCPAINT};
-    std::uint32_t colour[256];
     std::uint32_t state = 12345;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };
-    for (int i = 0; i < 256; ++i) colour[i] = next() & 0xFFFFFF;
-    colour[0] = 0;
-    colour[255] = 0xFFFFFF;
-    const bool kernels[2] = {true, false};
-    for (bool wide : kernels) {
-        if (wide && !w32::WideBlitsAvailable()) continue;
-        w32::SetWideBlitsEnabled(wide);
-        for (int W : widths) {
-            for (int op = 0; op < 2; ++op) {
-                SCOPED_TRACE(std::string(wide ? "wide " : "narrow ") + std::to_string(W) +
-                             (op == 0 ? " SRCAND" : " SRCPAINT"));
-                const int H = 5, X = -3, SW = 240, SH = 7;
-                const int neutral = op == 0 ? 255 : 0;
-                Dib dib(W, H);
-                for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
-                for (int r = 0; r < H; ++r)
-                    for (int x = 0; x < W; ++x) {
-                        int index = static_cast<int>(next() & 0xFF);
-                        if (r == 1 || (r == 2 && x < 70)) index = neutral;
-                        if (r == 2 && x == W - 1) index = 77;
-                        if (r == 3 && x % 3 != 0) index = 0;
-                        dib.At(x, r) = static_cast<std::uint8_t>(index);
-                    }
-                Screen screen(SW, SH, false);
-                std::vector<std::uint32_t> before(SW * SH);
-                for (int fy = 0; fy < SH; ++fy)
-                    for (int fx = 0; fx < SW; ++fx) before[fy * SW + fx] = screen.Rgb(fx, fy) = next() & 0xFFFFFF;
-                StretchDIBits(screen.dc, X, 1, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS, rops[op]);
-                for (int fy = 0; fy < SH; ++fy)
-                    for (int fx = 0; fx < SW; ++fx) {
-                        const int x = fx - X, y = fy - 1;
-                        std::uint32_t want = before[fy * SW + fx];
-                        if (x >= 0 && x < W && y >= 0 && y < H) {
-                            const std::uint32_t source = colour[dib.At(x, H - 1 - y)];
-                            want = op == 0 ? (want & source) : (want | source);
+    for (bool palette : {false, true}) {
+        Screen screen(240, 7, palette);
+        HPALETTE halftone = nullptr;
+        std::uint32_t colour[256];
+        if (palette) {
+            halftone = CreateHalftonePalette(screen.dc);
+            SelectPalette(screen.dc, halftone, FALSE);
+            RealizePalette(screen.dc);
+            PALETTEENTRY entries[256];
+            ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+            for (int i = 0; i < 256; ++i)
+                colour[i] = (std::uint32_t(entries[i].peRed) << 16) | (entries[i].peGreen << 8) | entries[i].peBlue;
+        } else {
+            for (int i = 0; i < 256; ++i) colour[i] = next() & 0xFFFFFF;
+            colour[0] = 0;
+            colour[255] = 0xFFFFFF;
+        }
+        const std::uint32_t valueMask = palette ? 0xFF : 0xFFFFFF;
+        auto pixel = [&](int fx, int fy) -> std::uint32_t {
+            return palette ? screen.Index(fx, fy) : screen.Rgb(fx, fy);
+        };
+        for (bool wide : {true, false}) {
+            if (wide && !w32::WideBlitsAvailable()) continue;
+            w32::SetWideBlitsEnabled(wide);
+            for (int W : widths) {
+                for (int op = 0; op < 2; ++op) {
+                    SCOPED_TRACE(std::string(palette ? "palette " : "true colour ") + (wide ? "wide " : "narrow ") +
+                                 std::to_string(W) + (op == 0 ? " SRCAND" : " SRCPAINT"));
+                    const int H = 5, X = -3, SW = 240, SH = 7;
+                    const int neutral = op == 0 ? 255 : 0;
+                    Dib dib(W, H);
+                    for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
+                    for (int r = 0; r < H; ++r)
+                        for (int x = 0; x < W; ++x) {
+                            int index = static_cast<int>(next() & 0xFF);
+                            if (r == 1 || (r == 2 && x < 70)) index = neutral;
+                            if (r == 2 && x == W - 1) index = 77;
+                            if (r == 3 && x % 3 != 0) index = 0;
+                            dib.At(x, r) = static_cast<std::uint8_t>(index);
                         }
-                        ASSERT_EQ(screen.Rgb(fx, fy), want) << fx << "," << fy;
-                    }
+                    std::vector<std::uint32_t> before(SW * SH);
+                    for (int fy = 0; fy < SH; ++fy)
+                        for (int fx = 0; fx < SW; ++fx) {
+                            const std::uint32_t value = next() & valueMask;
+                            if (palette) screen.Index(fx, fy) = static_cast<std::uint8_t>(value);
+                            else screen.Rgb(fx, fy) = value;
+                            before[fy * SW + fx] = value;
+                        }
+                    StretchDIBits(screen.dc, X, 1, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
+                                  rops[op]);
+                    for (int fy = 0; fy < SH; ++fy)
+                        for (int fx = 0; fx < SW; ++fx) {
+                            const int x = fx - X, y = fy - 1;
+                            std::uint32_t want = before[fy * SW + fx];
+                            if (x >= 0 && x < W && y >= 0 && y < H) {
+                                const int index = dib.At(x, H - 1 - y);
+                                const std::uint32_t source = palette ? std::uint32_t(index) : colour[index];
+                                want = op == 0 ? (want & source) : (want | source);
+                            }
+                            ASSERT_EQ(pixel(fx, fy), want) << fx << "," << fy;
+                        }
+                }
             }
         }
+        w32::SetWideBlitsEnabled(true);
+        if (halftone) DeleteObject(halftone);
     }
-    w32::SetWideBlitsEnabled(true);
 }
 
 // Parts of the source rectangle beyond the bitmap leave the screen as it

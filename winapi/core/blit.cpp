@@ -315,7 +315,18 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                 SpriteRows(screen, screenWidth, area.top, area.bottom, first, step, height, base, stride, from, shift,
                            rowOp);
             };
-            if (identity) {
+            if (identity && WideBlitsEnabled()) {
+                const StoredRows within = RowsWithinBitmap(area.top, area.bottom, first, step, height);
+                if (within.low < within.high) {
+                    const WideIndexRows run = {&pixels.index[std::size_t(area.top + within.low) * screenWidth + from],
+                                               std::ptrdiff_t(screenWidth),
+                                               base + (first + within.low * step) * stride + (from + shift),
+                                               std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low),
+                                               count};
+                    if (code == 0x88) WideDirectRowsAnd(run);
+                    else WideDirectRowsOr(run);
+                }
+            } else if (identity) {
                 if (code == 0x88) {
                     rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
                         DirectSpriteRow<SpriteOp::And>(out, source, count);

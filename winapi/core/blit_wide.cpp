@@ -2,8 +2,10 @@
 // chosen at run time; GCC or Clang). Each kernel looks the colour table's
 // three byte planes up with two-table byte permutes, 64 pixels at a time,
 // interleaves the bytes into pixels and combines them with the screen under
-// masks, so that a row of any length needs no scalar tail. Elsewhere the
-// kernels are never called: WideBlitsAvailable() is false.
+// masks, so that a row of any length needs no scalar tail. On a palette
+// framebuffer whose colour table maps indices to themselves the kernels
+// combine the source bytes with the screen as they are, 64 at a time.
+// Elsewhere the kernels are never called: WideBlitsAvailable() is false.
 #include "winapi/core/blit_wide.h"
 
 #include <algorithm>
@@ -125,7 +127,31 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
     }
 }
 
+// Sixty-four bytes a step, the last step of a row masked to the bytes left.
+template <bool Or>
+TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
+    const std::int32_t count = rows.count;
+    std::uint8_t* line = rows.out;
+    const std::uint8_t* source = rows.source;
+    for (std::int32_t row = 0; row < rows.rows; ++row, line += rows.outStride, source += rows.sourceStep) {
+        std::int32_t x = 0;
+        for (; x + 64 <= count; x += 64) {
+            _mm512_storeu_si512(line + x,
+                                Combine<Or>(_mm512_loadu_si512(line + x), _mm512_loadu_si512(source + x)));
+        }
+        if (x < count) {
+            const __mmask64 part = (__mmask64(1) << (count - x)) - 1;
+            _mm512_mask_storeu_epi8(line + x, part,
+                                    Combine<Or>(_mm512_maskz_loadu_epi8(part, line + x),
+                                                _mm512_maskz_loadu_epi8(part, source + x)));
+        }
+    }
+}
+
 }  // namespace
+
+void WideDirectRowsAnd(const WideIndexRows& rows) { WideDirectRowsOf<false>(rows); }
+void WideDirectRowsOr(const WideIndexRows& rows) { WideDirectRowsOf<true>(rows); }
 
 void WideSpriteRowsAnd(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral) {
     WideRowsOf<false>(rows, planes, hasNeutral, neutral);
@@ -141,6 +167,8 @@ bool WideBlitsAvailable() { return false; }
 void SplitTable(const std::uint32_t*, TablePlanes*) {}
 void WideSpriteRowsAnd(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 void WideSpriteRowsOr(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
+void WideDirectRowsAnd(const WideIndexRows&) {}
+void WideDirectRowsOr(const WideIndexRows&) {}
 
 #endif
 

@@ -1,5 +1,5 @@
 // Wide-vector row kernels for the sprite blits on a true-colour
-// framebuffer, used where the processor has 64-byte byte-permute
+// framebuffer and on a palette one, used where the processor has 64-byte byte-permute
 // instructions (checked once at run time); elsewhere the blits keep their
 // 16-byte loops.
 #ifndef TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
@@ -36,6 +36,21 @@ struct WideRows {
 };
 void WideSpriteRowsAnd(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral);
 void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral);
+
+// Rows of a sprite blit on a palette framebuffer whose colour table maps
+// every index to itself: out[x] = out[x] AND (or OR) source[x] for x below
+// count, on each of rows rows, out moving by outStride bytes and source by
+// sourceStep bytes from one row to the next.
+struct WideIndexRows {
+    std::uint8_t* out;
+    std::ptrdiff_t outStride;
+    const std::uint8_t* source;
+    std::ptrdiff_t sourceStep;
+    std::int32_t rows;
+    std::int32_t count;
+};
+void WideDirectRowsAnd(const WideIndexRows& rows);
+void WideDirectRowsOr(const WideIndexRows& rows);
 
 // Whether the kernels may run here; tests turn them off to reach the
 // narrow loops on the same machine.
