@@ -342,6 +342,59 @@ TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
     }
 }
 
+// The same bitmap, colour table and all, blitted again after its colours
+// were changed in place, or after another palette was realised: each blit
+// maps the colours as they are then, on either display.
+TEST(StretchDIBits, SpriteColoursAreTakenAsTheyAreAtEachBlit) {
+    Dib dib(4, 1);
+    for (int i = 0; i < 4; ++i) dib.At(i, 0) = static_cast<std::uint8_t>(i);
+    {
+        Screen screen(4, 1, false);
+        const std::uint32_t first[4] = {0x000000, 0x102030, 0x405060, 0x708090};
+        const std::uint32_t second[4] = {0x000000, 0x0A0B0C, 0x405061, 0xF0E0D0};
+        for (const std::uint32_t* colours : {first, second, first}) {
+            for (int i = 0; i < 4; ++i) {
+                dib.SetColour(i, colours[i]);
+                screen.Rgb(i, 0) = 0;
+            }
+            StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCPAINT);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Rgb(i, 0), colours[i]) << i;
+        }
+    }
+    {
+        Screen screen(4, 1, true);
+        HPALETTE halftone = CreateHalftonePalette(screen.dc);
+        PALETTEENTRY entries[256];
+        ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+        // The halftone colours in reverse order.
+        alignas(LOGPALETTE) unsigned char block[sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY)];
+        auto* reversed = reinterpret_cast<LOGPALETTE*>(block);
+        reversed->palVersion = 0x300;
+        reversed->palNumEntries = 256;
+        for (int i = 0; i < 256; ++i) reversed->palPalEntry[i] = entries[255 - i];
+        HPALETTE backwards = CreatePalette(reversed);
+        ASSERT_NE(backwards, nullptr);
+        const int shown[4] = {0, 0x35, 0x80, 0xCA};  // halftone indices of the bitmap's colours
+        for (int i = 0; i < 4; ++i) {
+            const PALETTEENTRY& e = entries[shown[i]];
+            dib.SetColour(i, (std::uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
+        }
+        for (HPALETTE palette : {halftone, backwards, halftone}) {
+            SelectPalette(screen.dc, palette, FALSE);
+            RealizePalette(screen.dc);
+            for (int i = 0; i < 4; ++i) screen.Index(i, 0) = 0;
+            StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCPAINT);
+            for (int i = 0; i < 4; ++i) {
+                const int want = palette == halftone ? shown[i] : 255 - shown[i];
+                EXPECT_EQ(screen.Index(i, 0), want) << i;
+            }
+        }
+        SelectPalette(screen.dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+        DeleteObject(backwards);
+        DeleteObject(halftone);
+    }
+}
+
 // Parts of the source rectangle beyond the bitmap leave the screen as it
 // was; the rest lands where it belongs.
 TEST(StretchDIBits, SourceBeyondTheBitmapDrawsNothingThere) {

@@ -195,6 +195,97 @@ void SpriteRows(Pixel* screen, std::size_t screenWidth, LONG firstRow, LONG endR
     }
 }
 
+// What an 8-bit sprite's colour table becomes on a framebuffer: the
+// framebuffer value of each index (unused entries black), and on a palette
+// display the values as bytes and whether each is the index itself (a
+// palette sprite on its own palette), on a true-colour one the table's byte
+// planes for the wide kernels. The neutral index of AND and of OR is
+// looked for when an operation first needs it.
+struct SpriteColours {
+    std::uint32_t table[256];
+    std::uint8_t index[256];
+    bool identity;
+    int neutral[2];  // [0] AND, [1] OR: the index, -1 for none, -2 not looked for yet
+    TablePlanes planes;
+};
+
+// From out->table, already filled in.
+void MakeSpriteColours(bool indexed, SpriteColours* out) {
+    const std::uint32_t* table = out->table;
+    out->neutral[0] = out->neutral[1] = -2;
+    out->identity = false;
+    if (indexed) {
+        std::uint32_t moved = 0;
+        for (int i = 0; i < 256; ++i) {
+            out->index[i] = static_cast<std::uint8_t>(table[i]);
+            moved |= table[i] ^ std::uint32_t(i);
+        }
+        out->identity = moved == 0;
+    } else if (WideBlitsEnabled()) {
+        SplitTable(table, &out->planes);
+    }
+}
+
+// The index whose value leaves the screen as it is under the operation:
+// white under AND, black under OR; white sits high in a table, black low.
+int NeutralIndex(SpriteColours* colours, int op, bool indexed) {
+    if (colours->neutral[op] != -2) return colours->neutral[op];
+    const std::uint32_t mask = indexed ? 0xFF : 0xFFFFFF;
+    const std::uint32_t neutral = op == 0 ? mask : 0;
+    int found = -1;
+    for (int i = 0; i < 256 && found < 0; ++i) {
+        const int candidate = op == 0 ? 255 - i : i;
+        if ((colours->table[candidate] & mask) == neutral) found = candidate;
+    }
+    colours->neutral[op] = found;
+    return found;
+}
+
+// The colour table of a DIB_RGB_COLORS sprite, as SpriteColours, for the
+// last two tables met: a frame's mask and image blits alternate between
+// two tables that seldom change. The key is the table's own bytes and,
+// on a palette display, the realised palette.
+SpriteColours& SpriteColoursFor(const unsigned char* quads, int colours, const Framebuffer& pixels) {
+    struct Slot {
+        unsigned char quads[256 * 4];
+        PALETTEENTRY palette[256];
+        int colours = -1;
+        bool indexed = false;
+        bool wide = false;
+        SpriteColours result;
+    };
+    static Slot recent[2];
+    static int newest = 0;
+    const bool wide = WideBlitsEnabled();
+    for (int k = 0; k < 2; ++k) {
+        Slot& slot = recent[newest ^ k];
+        if (slot.colours == colours && slot.indexed == pixels.indexed && slot.wide == wide &&
+            std::memcmp(slot.quads, quads, std::size_t(colours) * 4) == 0 &&
+            (!pixels.indexed || std::memcmp(slot.palette, pixels.palette, sizeof slot.palette) == 0)) {
+            newest ^= k;
+            return slot.result;
+        }
+    }
+    newest ^= 1;
+    Slot& slot = recent[newest];
+    std::uint32_t* table = slot.result.table;
+    QuadsToRgb(quads, colours, table);
+    if (pixels.indexed) {
+        std::uint8_t mapped[256];
+        MapColoursToPalette(table, colours, pixels.palette, mapped);
+        for (int i = 0; i < colours; ++i) table[i] = mapped[i];
+    }
+    const std::uint32_t black = pixels.indexed ? NearestIndex(pixels.palette, 0) : 0;
+    std::fill(table + colours, table + 256, black);
+    MakeSpriteColours(pixels.indexed, &slot.result);
+    std::memcpy(slot.quads, quads, std::size_t(colours) * 4);
+    if (pixels.indexed) std::memcpy(slot.palette, pixels.palette, sizeof slot.palette);
+    slot.colours = colours;
+    slot.indexed = pixels.indexed;
+    slot.wide = wide;
+    return slot.result;
+}
+
 }  // namespace
 
 }  // namespace w32
@@ -221,14 +312,118 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     const std::int64_t height = topDown ? -std::int64_t(header.biHeight) : header.biHeight;
     const std::int64_t stride = ((width * depth + 31) / 32) * 4;
 
-    // The colour table, as values of the framebuffer: palette indices on a
-    // palette display, 0x00RRGGBB otherwise.
-    std::uint32_t table[256];
+    // Negative extents mirror.
+    bool flipX = false, flipY = false;
+    if (destWidth < 0) { xDest += destWidth; destWidth = -destWidth; flipX = !flipX; }
+    if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; flipX = !flipX; }
+    if (destHeight < 0) { yDest += destHeight; destHeight = -destHeight; flipY = !flipY; }
+    if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; flipY = !flipY; }
+
+    const LONG left = record->target.origin.x + xDest;
+    const LONG top = record->target.origin.y + yDest;
+    const RECT area = Intersect(RECT{left, top, LONG(left + destWidth), LONG(top + destHeight)},
+                                DrawableArea(*record));
+    if (Empty(area)) return srcHeight;
+
+    const std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+    const auto* base = static_cast<const unsigned char*>(bits);
     int colours = 0;
+    const auto* tableBytes = reinterpret_cast<const unsigned char*>(info) + header.biSize;
     if (depth <= 8) {
         colours = 1 << depth;
         if (header.biClrUsed != 0 && header.biClrUsed < DWORD(colours)) colours = int(header.biClrUsed);
-        const auto* tableBytes = reinterpret_cast<const unsigned char*>(info) + header.biSize;
+    }
+
+    // Unstretched 8-bit rows, what the program draws every frame: the
+    // columns are clipped once, and the sprite's two operations run through
+    // their own row loops.
+    const bool unstretched = depth == 8 && srcWidth == destWidth && !flipX;
+    const std::int64_t shift = xSrc - std::int64_t(left);
+    const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
+    const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
+    const bool sprite = unstretched && (code == 0x88 || code == 0xEE);
+    const int op = code == 0x88 ? 0 : 1;
+
+    if (sprite && usage == DIB_RGB_COLORS && srcHeight == destHeight && !flipY) {
+        SpriteColours& colourSet = SpriteColoursFor(tableBytes, colours, pixels);
+        const int neutralIndex = colourSet.identity ? -1 : NeutralIndex(&colourSet, op, indexed);
+        const bool hasNeutral = neutralIndex >= 0;
+        const std::uint64_t neutralRun = hasNeutral ? 0x0101010101010101ull * std::uint64_t(neutralIndex) : 0;
+        if (from < to) {
+            const LONG count = to - from;
+            const std::int64_t sy = std::int64_t(area.top - top);
+            const std::int64_t first = topDown ? ySrc + sy : ySrc + (srcHeight - 1 - sy);
+            const std::int64_t step = topDown ? 1 : -1;
+            const std::size_t screenWidth = std::size_t(pixels.width);
+            const StoredRows within = RowsWithinBitmap(area.top, area.bottom, first, step, height);
+            const auto rows = [&](auto* screen, auto rowOp) {
+                SpriteRows(screen, screenWidth, area.top, area.bottom, first, step, height, base, stride, from, shift,
+                           rowOp);
+            };
+            if (colourSet.identity && WideBlitsEnabled()) {
+                if (within.low < within.high) {
+                    const WideIndexRows run = {&pixels.index[std::size_t(area.top + within.low) * screenWidth + from],
+                                               std::ptrdiff_t(screenWidth),
+                                               base + (first + within.low * step) * stride + (from + shift),
+                                               std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low),
+                                               count};
+                    if (op == 0) WideDirectRowsAnd(run);
+                    else WideDirectRowsOr(run);
+                }
+            } else if (colourSet.identity) {
+                if (op == 0) {
+                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
+                        DirectSpriteRow<SpriteOp::And>(out, source, count);
+                    });
+                } else {
+                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
+                        DirectSpriteRow<SpriteOp::Or>(out, source, count);
+                    });
+                }
+            } else if (indexed) {
+                const std::uint8_t* entries = colourSet.index;
+                if (op == 0) {
+                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                } else {
+                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                }
+            } else if (WideBlitsEnabled()) {
+                const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
+                if (within.low < within.high) {
+                    const WideRows run = {&pixels.rgb[std::size_t(area.top + within.low) * screenWidth + from],
+                                          std::ptrdiff_t(screenWidth),
+                                          base + (first + within.low * step) * stride + (from + shift),
+                                          std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low),
+                                          count};
+                    if (op == 0) WideSpriteRowsAnd(run, colourSet.planes, hasNeutral, neutral);
+                    else WideSpriteRowsOr(run, colourSet.planes, hasNeutral, neutral);
+                }
+            } else {
+                const std::uint32_t* entries = colourSet.table;
+                if (op == 0) {
+                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                } else {
+                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
+                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
+                    });
+                }
+            }
+        }
+        MarkDirty(*record, area);
+        return srcHeight;
+    }
+
+    // Everything else: the colour table as values of the framebuffer
+    // (palette indices on a palette display, 0x00RRGGBB otherwise), then
+    // row by row.
+    std::uint32_t table[256];
+    if (depth <= 8) {
         if (usage == DIB_RGB_COLORS) {
             QuadsToRgb(tableBytes, colours, table);
         } else {
@@ -245,138 +440,26 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             for (int i = 0; i < colours; ++i) table[i] = mapped[i];
         }
     }
-    if (colours < 256) {
-        const std::uint32_t black = indexed ? NearestIndex(pixels.palette, 0) : 0;
-        std::fill(table + colours, table + 256, black);
-    }
+    const std::uint32_t black = indexed ? NearestIndex(pixels.palette, 0) : 0;
+    if (colours < 256) std::fill(table + colours, table + 256, black);
 
-    // Negative extents mirror.
-    bool flipX = false, flipY = false;
-    if (destWidth < 0) { xDest += destWidth; destWidth = -destWidth; flipX = !flipX; }
-    if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; flipX = !flipX; }
-    if (destHeight < 0) { yDest += destHeight; destHeight = -destHeight; flipY = !flipY; }
-    if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; flipY = !flipY; }
-
-    const LONG left = record->target.origin.x + xDest;
-    const LONG top = record->target.origin.y + yDest;
-    const RECT area = Intersect(RECT{left, top, LONG(left + destWidth), LONG(top + destHeight)},
-                                DrawableArea(*record));
-    if (Empty(area)) return srcHeight;
-
-    const std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
     const std::uint32_t mask = indexed ? 0xFF : 0xFFFFFF;
     // The DC's brush is the default white one; only the operations that
     // read the pattern need its index.
     const bool readsPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
     const std::uint32_t pattern = indexed && readsPattern ? NearestIndex(pixels.palette, 0xFFFFFF) : 0xFFFFFF;
-    const auto* base = static_cast<const unsigned char*>(bits);
     std::uint8_t* indexRow = nullptr;
     std::uint32_t* rgbRow = nullptr;
-
-    // Unstretched 8-bit rows, what the program draws every frame: the
-    // columns are clipped once, and the sprite's two operations run through
-    // their own row loops.
-    const bool unstretched = depth == 8 && srcWidth == destWidth && !flipX;
-    const std::int64_t shift = xSrc - std::int64_t(left);
-    const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
-    const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
-    const bool sprite = unstretched && (code == 0x88 || code == 0xEE);
-    bool hasNeutral = false;
-    std::uint64_t neutralRun = 0;
-    std::uint8_t indexTable[256];
-    bool identity = false;
+    SpriteColours colourSet;
     if (sprite) {
-        const std::uint32_t neutral = code == 0x88 ? mask : 0;
-        for (int i = 0; i < 256 && !hasNeutral; ++i) {
-            const int candidate = code == 0x88 ? 255 - i : i;  // white sits high, black low
-            if ((table[candidate] & mask) == neutral) {
-                hasNeutral = true;
-                neutralRun = 0x0101010101010101ull * std::uint64_t(candidate);
-            }
-        }
-        if (indexed) {
-            std::uint32_t moved = 0;
-            for (int i = 0; i < 256; ++i) {
-                indexTable[i] = static_cast<std::uint8_t>(table[i]);
-                moved |= table[i] ^ std::uint32_t(i);
-            }
-            identity = moved == 0;
-        }
+        std::memcpy(colourSet.table, table, sizeof table);
+        MakeSpriteColours(indexed, &colourSet);
     }
-
-    if (sprite && srcHeight == destHeight && !flipY) {
-        if (from < to) {
-            const LONG count = to - from;
-            const std::int64_t sy = std::int64_t(area.top - top);
-            const std::int64_t first = topDown ? ySrc + sy : ySrc + (srcHeight - 1 - sy);
-            const std::int64_t step = topDown ? 1 : -1;
-            const std::size_t screenWidth = std::size_t(pixels.width);
-            const auto rows = [&](auto* screen, auto rowOp) {
-                SpriteRows(screen, screenWidth, area.top, area.bottom, first, step, height, base, stride, from, shift,
-                           rowOp);
-            };
-            if (identity && WideBlitsEnabled()) {
-                const StoredRows within = RowsWithinBitmap(area.top, area.bottom, first, step, height);
-                if (within.low < within.high) {
-                    const WideIndexRows run = {&pixels.index[std::size_t(area.top + within.low) * screenWidth + from],
-                                               std::ptrdiff_t(screenWidth),
-                                               base + (first + within.low * step) * stride + (from + shift),
-                                               std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low),
-                                               count};
-                    if (code == 0x88) WideDirectRowsAnd(run);
-                    else WideDirectRowsOr(run);
-                }
-            } else if (identity) {
-                if (code == 0x88) {
-                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
-                        DirectSpriteRow<SpriteOp::And>(out, source, count);
-                    });
-                } else {
-                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
-                        DirectSpriteRow<SpriteOp::Or>(out, source, count);
-                    });
-                }
-            } else if (indexed) {
-                const std::uint8_t* entries = indexTable;
-                if (code == 0x88) {
-                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                } else {
-                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                }
-            } else if (WideBlitsEnabled()) {
-                TablePlanes planes;
-                SplitTable(table, &planes);
-                const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
-                const StoredRows within = RowsWithinBitmap(area.top, area.bottom, first, step, height);
-                const std::int64_t low = within.low, high = within.high;
-                if (low < high) {
-                    const WideRows run = {&pixels.rgb[std::size_t(area.top + low) * screenWidth + from],
-                                          std::ptrdiff_t(screenWidth),
-                                          base + (first + low * step) * stride + (from + shift),
-                                          std::ptrdiff_t(step * stride), std::int32_t(high - low), count};
-                    if (code == 0x88) WideSpriteRowsAnd(run, planes, hasNeutral, neutral);
-                    else WideSpriteRowsOr(run, planes, hasNeutral, neutral);
-                }
-            } else {
-                const std::uint32_t* entries = table;
-                if (code == 0x88) {
-                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                } else {
-                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                }
-            }
-        }
-        MarkDirty(*record, area);
-        return srcHeight;
-    }
+    const bool identity = sprite && colourSet.identity;
+    const int neutralIndex = sprite ? NeutralIndex(&colourSet, op, indexed) : -1;
+    const bool hasNeutral = neutralIndex >= 0;
+    const std::uint64_t neutralRun = hasNeutral ? 0x0101010101010101ull * std::uint64_t(neutralIndex) : 0;
+    const std::uint8_t* indexTable = colourSet.index;
 
     for (LONG fy = area.top; fy < area.bottom; ++fy) {
         // Nearest source row within the source rectangle, counted from its top.
