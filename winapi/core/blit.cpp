@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -356,17 +357,21 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             const std::int64_t step = topDown ? 1 : -1;
             const std::size_t screenWidth = std::size_t(pixels.width);
             const StoredRows within = RowsWithinBitmap(area.top, area.bottom, first, step, height);
+            // The rows within the bitmap, for the wide kernels.
+            const auto span = [&](auto* screen) {
+                using Pixel = std::remove_pointer_t<decltype(screen)>;
+                return SpriteSpan<Pixel>{screen + std::size_t(area.top + within.low) * screenWidth + from,
+                                         std::ptrdiff_t(screenWidth),
+                                         base + (first + within.low * step) * stride + (from + shift),
+                                         std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low), count};
+            };
             const auto rows = [&](auto* screen, auto rowOp) {
                 SpriteRows(screen, screenWidth, area.top, area.bottom, first, step, height, base, stride, from, shift,
                            rowOp);
             };
             if (colourSet.identity && WideBlitsEnabled()) {
                 if (within.low < within.high) {
-                    const WideIndexRows run = {&pixels.index[std::size_t(area.top + within.low) * screenWidth + from],
-                                               std::ptrdiff_t(screenWidth),
-                                               base + (first + within.low * step) * stride + (from + shift),
-                                               std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low),
-                                               count};
+                    const WideIndexRows run = span(pixels.index.data());
                     if (op == 0) WideDirectRowsAnd(run);
                     else WideDirectRowsOr(run);
                 }
@@ -394,11 +399,7 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             } else if (WideBlitsEnabled()) {
                 const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
                 if (within.low < within.high) {
-                    const WideRows run = {&pixels.rgb[std::size_t(area.top + within.low) * screenWidth + from],
-                                          std::ptrdiff_t(screenWidth),
-                                          base + (first + within.low * step) * stride + (from + shift),
-                                          std::ptrdiff_t(step * stride), std::int32_t(within.high - within.low),
-                                          count};
+                    const WideRows run = span(pixels.rgb.data());
                     if (op == 0) WideSpriteRowsAnd(run, colourSet.planes, hasNeutral, neutral);
                     else WideSpriteRowsOr(run, colourSet.planes, hasNeutral, neutral);
                 }

@@ -1,7 +1,7 @@
 // Wide-vector row kernels for the sprite blits on a true-colour
-// framebuffer and on a palette one, used where the processor has 64-byte byte-permute
-// instructions (checked once at run time); elsewhere the blits keep their
-// 16-byte loops.
+// framebuffer and on a palette one, used where the processor has 64-byte
+// byte-permute instructions (checked once at run time); elsewhere the
+// blits keep their 16-byte loops.
 #ifndef TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
 #define TESSIVANE_WINAPI_CORE_BLIT_WIDE_H
 
@@ -21,34 +21,29 @@ struct TablePlanes {
 // Like the row kernels below, only to be called where WideBlitsEnabled().
 void SplitTable(const std::uint32_t* table, TablePlanes* planes);
 
-// Rows of a sprite blit: out[x] = out[x] AND (or OR) table[source[x]] for
-// x below count, on each of rows rows; from one row to the next, out moves
-// by outStride pixels and source by sourceStep bytes. Runs of 64 source
-// bytes that all hold the neutral index (hasNeutral) are passed over; the
-// result is the same either way.
-struct WideRows {
-    std::uint32_t* out;
+// Rows of a sprite blit: out[x] for x below count, on each of rows rows;
+// from one row to the next, out moves by outStride pixels and source by
+// sourceStep bytes.
+template <typename Pixel>
+struct SpriteSpan {
+    Pixel* out;
     std::ptrdiff_t outStride;
     const std::uint8_t* source;
     std::ptrdiff_t sourceStep;
     std::int32_t rows;
     std::int32_t count;
 };
+using WideRows = SpriteSpan<std::uint32_t>;
+using WideIndexRows = SpriteSpan<std::uint8_t>;
+
+// On a true-colour framebuffer: out[x] = out[x] AND (or OR)
+// table[source[x]]. Runs of 64 source bytes that all hold the neutral index
+// (hasNeutral) are passed over; the result is the same either way.
 void WideSpriteRowsAnd(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral);
 void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral);
 
-// Rows of a sprite blit on a palette framebuffer whose colour table maps
-// every index to itself: out[x] = out[x] AND (or OR) source[x] for x below
-// count, on each of rows rows, out moving by outStride bytes and source by
-// sourceStep bytes from one row to the next.
-struct WideIndexRows {
-    std::uint8_t* out;
-    std::ptrdiff_t outStride;
-    const std::uint8_t* source;
-    std::ptrdiff_t sourceStep;
-    std::int32_t rows;
-    std::int32_t count;
-};
+// On a palette framebuffer whose colour table maps every index to itself:
+// out[x] = out[x] AND (or OR) source[x].
 void WideDirectRowsAnd(const WideIndexRows& rows);
 void WideDirectRowsOr(const WideIndexRows& rows);
 
