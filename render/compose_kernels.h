@@ -44,8 +44,7 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
     };
     for (; k + 64 <= cells; k += 64) step(~0ull, true);
     if (k < cells) step((1ull << (cells - k)) - 1, false);
-    return;
-#endif
+#else
 #if defined(__SSE2__)
     if (kComposeRowsInSse2) {
         // Sixteen cells a vector: the compare's 16-bit masks narrow to
@@ -71,6 +70,7 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
         shade[k] = static_cast<BYTE>(shades[k] & win);
         mask[k] = static_cast<BYTE>(~win);
     }
+#endif
 }
 
 // One depth-buffer column: the highest of the three heights, widened.
@@ -119,8 +119,7 @@ inline void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __
     std::int32_t k = 0;
     for (; k + 32 <= cells; k += 32) step(k, ~0u, true);
     if (k < cells) step(cells - 32, ~0u, true);
-    return;
-#endif
+#else
     constexpr std::int32_t kBlock = kComposeBlock;
     if (cells < kBlock) {
         ComposeDepths(depth, heights, first, second, cells);
@@ -132,6 +131,7 @@ inline void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __
         const std::int32_t k = cells - kBlock;
         ComposeDepths(depth + k, heights + k, first + k, second + k, kBlock);
     }
+#endif
 }
 
 inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t count) {
