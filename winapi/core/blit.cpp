@@ -196,13 +196,13 @@ void SpriteRows(Pixel* screen, std::size_t screenWidth, LONG firstRow, LONG endR
     }
 }
 
-// What an 8-bit sprite's colour table becomes on a framebuffer: the
-// framebuffer value of each index (unused entries black), and on a palette
+// What a bitmap's colour table becomes on a framebuffer: the framebuffer
+// value of each index (unused entries black), and on a palette
 // display the values as bytes and whether each is the index itself (a
 // palette sprite on its own palette), on a true-colour one the table's byte
 // planes for the wide kernels. The neutral index of AND and of OR is
 // looked for when an operation first needs it.
-struct SpriteColours {
+struct BlitColours {
     std::uint32_t table[256];
     std::uint8_t index[256];
     bool identity;
@@ -211,7 +211,7 @@ struct SpriteColours {
 };
 
 // From out->table, already filled in.
-void MakeSpriteColours(bool indexed, SpriteColours* out) {
+void DeriveColours(bool indexed, BlitColours* out) {
     const std::uint32_t* table = out->table;
     out->neutral[0] = out->neutral[1] = -2;
     out->identity = false;
@@ -229,7 +229,7 @@ void MakeSpriteColours(bool indexed, SpriteColours* out) {
 
 // The index whose value leaves the screen as it is under the operation:
 // white under AND, black under OR; white sits high in a table, black low.
-int NeutralIndex(SpriteColours* colours, int op, bool indexed) {
+int NeutralIndex(BlitColours* colours, int op, bool indexed) {
     if (colours->neutral[op] != -2) return colours->neutral[op];
     const std::uint32_t mask = indexed ? 0xFF : 0xFFFFFF;
     const std::uint32_t neutral = op == 0 ? mask : 0;
@@ -242,18 +242,31 @@ int NeutralIndex(SpriteColours* colours, int op, bool indexed) {
     return found;
 }
 
-// The colour table of a DIB_RGB_COLORS sprite, as SpriteColours, for the
-// last two tables met: a frame's mask and image blits alternate between
-// two tables that seldom change. The key is the table's own bytes and,
-// on a palette display, the realised palette.
-SpriteColours& SpriteColoursFor(const unsigned char* quads, int colours, const Framebuffer& pixels) {
+// Colours of a table (RGB values in table[0] to table[colours - 1]) as
+// values of the framebuffer: palette indices on a palette display, the
+// entries past the table black.
+void ToFramebufferValues(std::uint32_t* table, int colours, const Framebuffer& pixels) {
+    if (pixels.indexed) {
+        std::uint8_t mapped[256];
+        MapColoursToPalette(table, colours, pixels.palette, mapped);
+        for (int i = 0; i < colours; ++i) table[i] = mapped[i];
+    }
+    const std::uint32_t black = pixels.indexed ? NearestIndex(pixels.palette, 0) : 0;
+    std::fill(table + colours, table + 256, black);
+}
+
+// A DIB_RGB_COLORS colour table as BlitColours, for the last two tables
+// met: a frame's mask and image blits alternate between two tables that
+// seldom change. The key is the table's own bytes and, on a palette
+// display, the realised palette.
+BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuffer& pixels) {
     struct Slot {
         unsigned char quads[256 * 4];
         PALETTEENTRY palette[256];
         int colours = -1;
         bool indexed = false;
         bool wide = false;
-        SpriteColours result;
+        BlitColours result;
     };
     static Slot recent[2];
     static int newest = 0;
@@ -269,16 +282,9 @@ SpriteColours& SpriteColoursFor(const unsigned char* quads, int colours, const F
     }
     newest ^= 1;
     Slot& slot = recent[newest];
-    std::uint32_t* table = slot.result.table;
-    QuadsToRgb(quads, colours, table);
-    if (pixels.indexed) {
-        std::uint8_t mapped[256];
-        MapColoursToPalette(table, colours, pixels.palette, mapped);
-        for (int i = 0; i < colours; ++i) table[i] = mapped[i];
-    }
-    const std::uint32_t black = pixels.indexed ? NearestIndex(pixels.palette, 0) : 0;
-    std::fill(table + colours, table + 256, black);
-    MakeSpriteColours(pixels.indexed, &slot.result);
+    QuadsToRgb(quads, colours, slot.result.table);
+    ToFramebufferValues(slot.result.table, colours, pixels);
+    DeriveColours(pixels.indexed, &slot.result);
     std::memcpy(slot.quads, quads, std::size_t(colours) * 4);
     if (pixels.indexed) std::memcpy(slot.palette, pixels.palette, sizeof slot.palette);
     slot.colours = colours;
@@ -346,7 +352,7 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     const int op = code == 0x88 ? 0 : 1;
 
     if (sprite && usage == DIB_RGB_COLORS && srcHeight == destHeight && !flipY) {
-        SpriteColours& colourSet = SpriteColoursFor(tableBytes, colours, pixels);
+        BlitColours& colourSet = ColoursFor(tableBytes, colours, pixels);
         const int neutralIndex = colourSet.identity ? -1 : NeutralIndex(&colourSet, op, indexed);
         const bool hasNeutral = neutralIndex >= 0;
         const std::uint64_t neutralRun = hasNeutral ? 0x0101010101010101ull * std::uint64_t(neutralIndex) : 0;
@@ -420,29 +426,23 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         return srcHeight;
     }
 
-    // Everything else: the colour table as values of the framebuffer
-    // (palette indices on a palette display, 0x00RRGGBB otherwise), then
-    // row by row.
-    std::uint32_t table[256];
-    if (depth <= 8) {
-        if (usage == DIB_RGB_COLORS) {
-            QuadsToRgb(tableBytes, colours, table);
-        } else {
-            const GdiObject& logical = DcPalette(*record);
-            WORD slot;
-            for (int i = 0; i < colours; ++i) {
-                std::memcpy(&slot, tableBytes + 2 * i, 2);
-                table[i] = slot < logical.entries.size() ? EntryRgb(logical.entries[slot]) : 0;
-            }
+    // Everything else, row by row, with the colour table as values of the
+    // framebuffer; a DIB_PAL_COLORS table names entries of the DC's palette.
+    BlitColours logicalColours;
+    BlitColours* colourSet = &logicalColours;
+    if (depth <= 8 && usage == DIB_RGB_COLORS) {
+        colourSet = &ColoursFor(tableBytes, colours, pixels);
+    } else {
+        const GdiObject& logical = DcPalette(*record);
+        WORD slot;
+        for (int i = 0; i < colours; ++i) {
+            std::memcpy(&slot, tableBytes + 2 * i, 2);
+            logicalColours.table[i] = slot < logical.entries.size() ? EntryRgb(logical.entries[slot]) : 0;
         }
-        if (indexed) {
-            std::uint8_t mapped[256];
-            MapColoursToPalette(table, colours, pixels.palette, mapped);
-            for (int i = 0; i < colours; ++i) table[i] = mapped[i];
-        }
+        ToFramebufferValues(logicalColours.table, colours, pixels);
+        DeriveColours(indexed, &logicalColours);
     }
-    const std::uint32_t black = indexed ? NearestIndex(pixels.palette, 0) : 0;
-    if (colours < 256) std::fill(table + colours, table + 256, black);
+    const std::uint32_t* table = colourSet->table;
 
     const std::uint32_t mask = indexed ? 0xFF : 0xFFFFFF;
     // The DC's brush is the default white one; only the operations that
@@ -451,16 +451,11 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     const std::uint32_t pattern = indexed && readsPattern ? NearestIndex(pixels.palette, 0xFFFFFF) : 0xFFFFFF;
     std::uint8_t* indexRow = nullptr;
     std::uint32_t* rgbRow = nullptr;
-    SpriteColours colourSet;
-    if (sprite) {
-        std::memcpy(colourSet.table, table, sizeof table);
-        MakeSpriteColours(indexed, &colourSet);
-    }
-    const bool identity = sprite && colourSet.identity;
-    const int neutralIndex = sprite ? NeutralIndex(&colourSet, op, indexed) : -1;
+    const bool identity = sprite && colourSet->identity;
+    const int neutralIndex = sprite ? NeutralIndex(colourSet, op, indexed) : -1;
     const bool hasNeutral = neutralIndex >= 0;
     const std::uint64_t neutralRun = hasNeutral ? 0x0101010101010101ull * std::uint64_t(neutralIndex) : 0;
-    const std::uint8_t* indexTable = colourSet.index;
+    const std::uint8_t* indexTable = colourSet->index;
 
     for (LONG fy = area.top; fy < area.bottom; ++fy) {
         // Nearest source row within the source rectangle, counted from its top.

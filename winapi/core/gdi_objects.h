@@ -40,9 +40,8 @@ const PALETTEENTRY* StaticEntries();  // 20 entries: 10 low, then 10 high
 // lowest index on ties.
 std::uint8_t NearestIndex(const PALETTEENTRY* palette, std::uint32_t rgb);
 
-// Maps count colours (0x00RRGGBB) to indices of the palette; remembers the
-// last two tables and palettes it mapped, so that a blit repeated with the same
-// colour table costs one comparison.
+// Maps count colours (0x00RRGGBB) to the indices of their nearest palette
+// entries.
 void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEENTRY* palette,
                          std::uint8_t* indices);
 

@@ -146,27 +146,7 @@ std::uint8_t NearestIndex(const PALETTEENTRY* palette, std::uint32_t rgb) {
 
 void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEENTRY* palette,
                          std::uint8_t* indices) {
-    // The last two tables mapped, most recent first: a sprite's mask and
-    // image blits alternate between two colour tables every frame.
-    struct Mapping {
-        std::uint32_t colours[256];
-        PALETTEENTRY palette[256];
-        std::uint8_t indices[256];
-        int count = -1;
-    };
-    static Mapping recent[2];
-    static int newest = 0;
     count = std::clamp(count, 0, 256);
-    for (int k = 0; k < 2; ++k) {
-        const int slot = newest ^ k;
-        const Mapping& m = recent[slot];
-        if (count == m.count && std::memcmp(colours, m.colours, count * sizeof(std::uint32_t)) == 0 &&
-            std::memcmp(palette, m.palette, sizeof(m.palette)) == 0) {
-            std::memcpy(indices, m.indices, count);
-            newest = slot;
-            return;
-        }
-    }
     for (int i = 0; i < count; ++i) {
         // Colour tables often repeat a colour (a ramp, a mask): reuse the
         // earlier answer for the same colour.
@@ -176,12 +156,6 @@ void MapColoursToPalette(const std::uint32_t* colours, int count, const PALETTEE
         }
         indices[i] = NearestIndex(palette, colours[i]);
     }
-    newest ^= 1;  // the older of the two makes room
-    Mapping& m = recent[newest];
-    std::memcpy(m.colours, colours, count * sizeof(std::uint32_t));
-    std::memcpy(m.palette, palette, sizeof(m.palette));
-    std::memcpy(m.indices, indices, count);
-    m.count = count;
 }
 
 GdiObject& DcPalette(const DeviceContext& dc) {
