@@ -137,6 +137,14 @@ void SpriteRow(Pixel* __restrict out, const unsigned char* __restrict source, LO
     LookUpRun<Op>(out + x, source + x, table, int(count - x));
 }
 
+// Calls body with the operation (0 AND, 1 OR) as a constant of its type,
+// so that one body serves both row loops.
+template <typename Body>
+void WithSpriteOp(int op, Body body) {
+    if (op == 0) body(std::integral_constant<SpriteOp, SpriteOp::And>{});
+    else body(std::integral_constant<SpriteOp, SpriteOp::Or>{});
+}
+
 // The same two operations where the colour table maps every index to
 // itself, as a palette sprite's does on a screen with the same palette
 // realised: a plain bytewise AND or OR, as vector code.
@@ -375,34 +383,14 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                 SpriteRows(screen, screenWidth, area.top, area.bottom, first, step, height, base, stride, from, shift,
                            rowOp);
             };
-            if (colourSet.identity && WideBlitsEnabled()) {
+            const bool wide = WideBlitsEnabled();
+            if (wide && colourSet.identity) {
                 if (within.low < within.high) {
                     const WideIndexRows run = span(pixels.index.data());
                     if (op == 0) WideDirectRowsAnd(run);
                     else WideDirectRowsOr(run);
                 }
-            } else if (colourSet.identity) {
-                if (op == 0) {
-                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
-                        DirectSpriteRow<SpriteOp::And>(out, source, count);
-                    });
-                } else {
-                    rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
-                        DirectSpriteRow<SpriteOp::Or>(out, source, count);
-                    });
-                }
-            } else if (indexed) {
-                const std::uint8_t* entries = colourSet.index;
-                if (op == 0) {
-                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                } else {
-                    rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                }
-            } else if (WideBlitsEnabled()) {
+            } else if (wide && !indexed) {
                 const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
                 if (within.low < within.high) {
                     const WideRows run = span(pixels.rgb.data());
@@ -410,16 +398,24 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                     else WideSpriteRowsOr(run, colourSet.planes, hasNeutral, neutral);
                 }
             } else {
-                const std::uint32_t* entries = colourSet.table;
-                if (op == 0) {
-                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::And>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                } else {
-                    rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
-                        SpriteRow<SpriteOp::Or>(out, source, count, entries, hasNeutral, neutralRun);
-                    });
-                }
+                WithSpriteOp(op, [&](auto which) {
+                    constexpr SpriteOp Op = decltype(which)::value;
+                    if (colourSet.identity) {
+                        rows(pixels.index.data(), [count](std::uint8_t* out, const unsigned char* source) {
+                            DirectSpriteRow<Op>(out, source, count);
+                        });
+                    } else if (indexed) {
+                        const std::uint8_t* entries = colourSet.index;
+                        rows(pixels.index.data(), [=](std::uint8_t* out, const unsigned char* source) {
+                            SpriteRow<Op>(out, source, count, entries, hasNeutral, neutralRun);
+                        });
+                    } else {
+                        const std::uint32_t* entries = colourSet.table;
+                        rows(pixels.rgb.data(), [=](std::uint32_t* out, const unsigned char* source) {
+                            SpriteRow<Op>(out, source, count, entries, hasNeutral, neutralRun);
+                        });
+                    }
+                });
             }
         }
         MarkDirty(*record, area);
@@ -472,16 +468,12 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
             if (to <= from) continue;
             const unsigned char* source = row + (from + shift);
             const LONG count = to - from;
-            if (identity) {
-                if (code == 0x88) DirectSpriteRow<SpriteOp::And>(indexRow + from, source, count);
-                else DirectSpriteRow<SpriteOp::Or>(indexRow + from, source, count);
-            } else if (indexed) {
-                if (code == 0x88) SpriteRow<SpriteOp::And>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
-                else SpriteRow<SpriteOp::Or>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
-            } else {
-                if (code == 0x88) SpriteRow<SpriteOp::And>(rgbRow + from, source, count, table, hasNeutral, neutralRun);
-                else SpriteRow<SpriteOp::Or>(rgbRow + from, source, count, table, hasNeutral, neutralRun);
-            }
+            WithSpriteOp(op, [&](auto which) {
+                constexpr SpriteOp Op = decltype(which)::value;
+                if (identity) DirectSpriteRow<Op>(indexRow + from, source, count);
+                else if (indexed) SpriteRow<Op>(indexRow + from, source, count, indexTable, hasNeutral, neutralRun);
+                else SpriteRow<Op>(rgbRow + from, source, count, table, hasNeutral, neutralRun);
+            });
             continue;
         }
         if (unstretched) {
