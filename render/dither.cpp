@@ -452,9 +452,9 @@ void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict sha
 // table row of the threshold of columns c with c mod 8 = k. first is a
 // multiple of 8. The pointers are not marked as not aliasing, which keeps
 // the compiler from gathering the eight byte stores into one word by shifts.
-// The sixteen look-ups and the eight after them are written out, each table
-// row in a register of its own: as a loop over the eight rows the span
-// takes a few per cent more instructions.
+// The eight look-ups of a group are written out, each table row in a
+// register of its own: as a loop over the eight rows the span takes a few
+// per cent more instructions.
 void LookUpSpan(const BYTE* const* tables, const BYTE* shades, BYTE* out, std::int32_t first, std::int32_t end) {
     const BYTE* t0 = tables[0];
     const BYTE* t1 = tables[1];
@@ -464,34 +464,23 @@ void LookUpSpan(const BYTE* const* tables, const BYTE* shades, BYTE* out, std::i
     const BYTE* t5 = tables[5];
     const BYTE* t6 = tables[6];
     const BYTE* t7 = tables[7];
+    const auto eight = [&](std::int32_t at) {
+        out[at] = t0[shades[at]];
+        out[at + 1] = t1[shades[at + 1]];
+        out[at + 2] = t2[shades[at + 2]];
+        out[at + 3] = t3[shades[at + 3]];
+        out[at + 4] = t4[shades[at + 4]];
+        out[at + 5] = t5[shades[at + 5]];
+        out[at + 6] = t6[shades[at + 6]];
+        out[at + 7] = t7[shades[at + 7]];
+    };
     std::int32_t c = first;
     for (; c + 16 <= end; c += 16) {
-        out[c] = t0[shades[c]];
-        out[c + 1] = t1[shades[c + 1]];
-        out[c + 2] = t2[shades[c + 2]];
-        out[c + 3] = t3[shades[c + 3]];
-        out[c + 4] = t4[shades[c + 4]];
-        out[c + 5] = t5[shades[c + 5]];
-        out[c + 6] = t6[shades[c + 6]];
-        out[c + 7] = t7[shades[c + 7]];
-        out[c + 8] = t0[shades[c + 8]];
-        out[c + 9] = t1[shades[c + 9]];
-        out[c + 10] = t2[shades[c + 10]];
-        out[c + 11] = t3[shades[c + 11]];
-        out[c + 12] = t4[shades[c + 12]];
-        out[c + 13] = t5[shades[c + 13]];
-        out[c + 14] = t6[shades[c + 14]];
-        out[c + 15] = t7[shades[c + 15]];
+        eight(c);
+        eight(c + 8);
     }
     if (c + 8 <= end) {
-        out[c] = t0[shades[c]];
-        out[c + 1] = t1[shades[c + 1]];
-        out[c + 2] = t2[shades[c + 2]];
-        out[c + 3] = t3[shades[c + 3]];
-        out[c + 4] = t4[shades[c + 4]];
-        out[c + 5] = t5[shades[c + 5]];
-        out[c + 6] = t6[shades[c + 6]];
-        out[c + 7] = t7[shades[c + 7]];
+        eight(c);
         c += 8;
     }
     for (; c < end; ++c) out[c] = tables[c & 7][shades[c]];
