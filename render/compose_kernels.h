@@ -4,9 +4,10 @@
 // that one step of vector code takes) and kComposeRowsInSse2 (whether the
 // rows take the hand-written 16-byte loop or are left to the compiler's
 // vector code), and gets ComposeSpriteWith; where it also defines
-// TESSIVANE_COMPOSE_AVX512, rows and columns take loops in 64-byte vectors
-// instead (AVX-512 BW intrinsics). Meant to be included more than
-// once, so it has no include guard; the headers it needs come first.
+// TESSIVANE_COMPOSE_AVX512, the sprite is composed in 64-byte vectors
+// another way (AVX-512 F, BW and VL intrinsics; see WinPlanes). Meant to be
+// included more than once, so it has no include guard; the headers it needs
+// come first.
 //
 // The clear and every stamp of a frame at once, row by row in the
 // surfaces' own order, from the row-ordered copies of the tables.
@@ -18,33 +19,6 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
                        const BYTE* __restrict shades, const std::int16_t* __restrict first,
                        const std::int16_t* __restrict second, std::int32_t cells) {
     std::int32_t k = 0;
-#if defined(TESSIVANE_COMPOSE_AVX512)
-    // Sixty-four cells a step: the compares give one mask bit a cell,
-    // which picks the shade and the mask byte directly. A last part of
-    // fewer cells is masked.
-    const auto step = [&](__mmask64 live, bool whole) {
-        const auto win = [&](int half) {
-            const __mmask32 part = static_cast<__mmask32>(live >> (32 * half));
-            const auto load = [&](const std::int16_t* line) {
-                return whole ? _mm512_loadu_si512(line + k + 32 * half)
-                             : _mm512_maskz_loadu_epi16(part, line + k + 32 * half);
-            };
-            return _mm512_cmpgt_epi16_mask(load(heights), _mm512_max_epi16(load(first), load(second)));
-        };
-        const __mmask64 drawn = _mm512_kunpackd(win(1), win(0));
-        const __m512i cell = _mm512_maskz_loadu_epi8(drawn & live, shades + k);
-        const __m512i clear = _mm512_movm_epi8(~drawn);
-        if (whole) {
-            _mm512_storeu_si512(shade + k, cell);
-            _mm512_storeu_si512(mask + k, clear);
-        } else {
-            _mm512_mask_storeu_epi8(shade + k, live, cell);
-            _mm512_mask_storeu_epi8(mask + k, live, clear);
-        }
-    };
-    for (; k + 64 <= cells; k += 64) step(~0ull, true);
-    if (k < cells) step((1ull << (cells - k)) - 1, false);
-#else
 #if defined(__SSE2__)
     if (kComposeRowsInSse2) {
         // Sixteen cells a vector: the compare's 16-bit masks narrow to
@@ -70,7 +44,6 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
         shade[k] = static_cast<BYTE>(shades[k] & win);
         mask[k] = static_cast<BYTE>(~win);
     }
-#endif
 }
 
 // One depth-buffer column: the highest of the three heights, widened.
@@ -93,33 +66,6 @@ inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __
 inline void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                           const std::int16_t* __restrict first, const std::int16_t* __restrict second,
                           std::int32_t cells) {
-#if defined(TESSIVANE_COMPOSE_AVX512)
-    // Thirty-two cells a step; a column that is not a whole number of them
-    // ends with a step laid over its last cells, and a column of fewer is
-    // masked.
-    const auto step = [&](std::int32_t k, __mmask32 live, bool whole) {
-        const auto load = [&](const std::int16_t* line) {
-            return whole ? _mm512_loadu_si512(line + k) : _mm512_maskz_loadu_epi16(live, line + k);
-        };
-        const __m512i top = _mm512_max_epi16(load(heights), _mm512_max_epi16(load(first), load(second)));
-        const __m512i low = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(top));
-        const __m512i high = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(top, 1));
-        if (whole) {
-            _mm512_storeu_si512(depth + k, low);
-            _mm512_storeu_si512(depth + k + 16, high);
-        } else {
-            _mm512_mask_storeu_epi32(depth + k, static_cast<__mmask16>(live), low);
-            _mm512_mask_storeu_epi32(depth + k + 16, static_cast<__mmask16>(live >> 16), high);
-        }
-    };
-    if (cells < 32) {
-        if (cells > 0) step(0, (1u << cells) - 1, false);
-        return;
-    }
-    std::int32_t k = 0;
-    for (; k + 32 <= cells; k += 32) step(k, ~0u, true);
-    if (k < cells) step(cells - 32, ~0u, true);
-#else
     constexpr std::int32_t kBlock = kComposeBlock;
     if (cells < kBlock) {
         ComposeDepths(depth, heights, first, second, cells);
@@ -131,8 +77,134 @@ inline void ComposeColumn(std::int32_t* __restrict depth, const std::int16_t* __
         const std::int32_t k = cells - kBlock;
         ComposeDepths(depth + k, heights + k, first + k, second + k, kBlock);
     }
-#endif
 }
+
+#if defined(TESSIVANE_COMPOSE_AVX512)
+// Where the drawing stamp wins, as bit planes: the column pass, which has
+// all three heights of a cell in hand for the depth buffer, also compares
+// them, and keeps one bit a cell, sixty-four cells of a column to a word.
+// Each 64 x 64 block of those bits is then transposed, so that the row
+// pass reads a row's wins as one word for sixty-four cells, and of the
+// tables only the shades. ColumnWins[b][x] holds cells 64 b to 64 b + 63
+// of column x, RowWins[b][y] cells 64 b to 64 b + 63 of row y; five words
+// cover the largest sprite.
+constexpr std::int32_t kWinWords = 5;
+alignas(64) std::uint64_t ColumnWins[kWinWords][64 * kWinWords];
+alignas(64) std::uint64_t RowWins[kWinWords][64 * kWinWords];
+
+// One depth-buffer column, sixty-four cells a step, and its win bits. The
+// last step is masked; the bits past the column's end come out clear.
+inline void ComposeColumnWins(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
+                              const std::int16_t* __restrict first, const std::int16_t* __restrict second,
+                              std::int32_t cells, std::uint64_t* __restrict wins, std::ptrdiff_t winStride) {
+    for (std::int32_t k = 0; k < cells; k += 64, wins += winStride) {
+        const std::int32_t left = cells - k;
+        const __mmask64 live = left >= 64 ? ~0ull : (1ull << left) - 1;
+        __mmask32 won[2];
+        for (int half = 0; half < 2; ++half) {
+            const __mmask32 part = static_cast<__mmask32>(live >> (32 * half));
+            const std::int32_t at = k + 32 * half;
+            const bool whole = part == 0xFFFFFFFFu;
+            const auto load = [&](const std::int16_t* line) {
+                return whole ? _mm512_loadu_si512(line + at) : _mm512_maskz_loadu_epi16(part, line + at);
+            };
+            const __m512i height = load(heights);
+            const __m512i occluder = _mm512_max_epi16(load(first), load(second));
+            won[half] = _mm512_cmpgt_epi16_mask(height, occluder);
+            const __m512i top = _mm512_max_epi16(height, occluder);
+            // Heights are never negative: widened as unsigned.
+            const __m512i low = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(top));
+            const __m512i high = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(top, 1));
+            if (whole) {
+                _mm512_storeu_si512(depth + at, low);
+                _mm512_storeu_si512(depth + at + 16, high);
+            } else if (part != 0) {
+                _mm512_mask_storeu_epi32(depth + at, static_cast<__mmask16>(part), low);
+                _mm512_mask_storeu_epi32(depth + at + 16, static_cast<__mmask16>(part >> 16), high);
+            }
+        }
+        *wins = _cvtmask64_u64(_mm512_kunpackd(won[1], won[0]));
+    }
+}
+
+// Transposes a 64 x 64 bit block, word i bit j to word j bit i, by
+// swapping its off-diagonal halves, then quarters, and so on down to
+// single bits: at each size, the upper-right part of every diagonal pair
+// of blocks trades places with the lower-left. Eight vectors hold the 64
+// words; the three largest sizes pair words of different vectors, the
+// three smallest words of one vector, brought side by side by a permute.
+inline void TransposeWins(const std::uint64_t* in, std::uint64_t* out) {
+    __m512i v[8];
+    for (int r = 0; r < 8; ++r) v[r] = _mm512_load_si512(in + 8 * r);
+    constexpr std::uint64_t kLow[6] = {0x5555555555555555ull, 0x3333333333333333ull, 0x0F0F0F0F0F0F0F0Full,
+                                       0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
+    // Between vectors: words k and k + 8 d, for d = 4, 2, 1 (sizes 32, 16, 8).
+    for (int level = 5, d = 4; level >= 3; --level, d /= 2) {
+        const int size = 1 << level;
+        const __m512i low = _mm512_set1_epi64(static_cast<long long>(kLow[level]));
+        for (int r = 0; r < 8; ++r) {
+            if (r & d) continue;
+            const __m512i upper = v[r], lower = v[r + d];
+            // 0xCA takes its second operand's bits where the first is set, its third elsewhere.
+            v[r] = _mm512_ternarylogic_epi64(low, upper, _mm512_slli_epi64(lower, size), 0xCA);
+            v[r + d] = _mm512_ternarylogic_epi64(low, _mm512_srli_epi64(upper, size), lower, 0xCA);
+        }
+    }
+    // Within a vector: words k and k + d, for d = 4, 2, 1 (sizes 4, 2, 1).
+    // The partner is rotated into place (left for the first of a pair,
+    // right for the second) and its bits taken under the pair's mask.
+    for (int level = 2; level >= 0; --level) {
+        const int size = 1 << level;
+        const long long low = static_cast<long long>(kLow[level]);
+        const long long high = static_cast<long long>(kLow[level] << size);
+        __m512i keep, turn;
+        if (level == 2) {
+            keep = _mm512_set_epi64(low, low, low, low, high, high, high, high);
+            turn = _mm512_set_epi64(64 - 4, 60, 60, 60, 4, 4, 4, 4);
+        } else if (level == 1) {
+            keep = _mm512_set_epi64(low, low, high, high, low, low, high, high);
+            turn = _mm512_set_epi64(62, 62, 2, 2, 62, 62, 2, 2);
+        } else {
+            keep = _mm512_set_epi64(low, high, low, high, low, high, low, high);
+            turn = _mm512_set_epi64(63, 1, 63, 1, 63, 1, 63, 1);
+        }
+        for (int r = 0; r < 8; ++r) {
+            __m512i partner;
+            if (level == 2) {
+                partner = _mm512_shuffle_i64x2(v[r], v[r], 0x4E);
+            } else if (level == 1) {
+                partner = _mm512_permutex_epi64(v[r], 0x4E);
+            } else {
+                partner = _mm512_permutex_epi64(v[r], 0xB1);
+            }
+            // Where keep is set, the partner's bits; elsewhere the word's own.
+            v[r] = _mm512_ternarylogic_epi64(keep, _mm512_rolv_epi64(partner, turn), v[r], 0xCA);
+        }
+    }
+    for (int r = 0; r < 8; ++r) _mm512_store_si512(out + 8 * r, v[r]);
+}
+
+// One sprite row from its win bits: the shade where the stamp won, 0
+// elsewhere; the mask clear where it won, 255 elsewhere. The last step is
+// masked to the row's end.
+inline void ComposeRowFromWins(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades,
+                               const std::uint64_t* __restrict wins, std::ptrdiff_t winStride, std::int32_t cells) {
+    for (std::int32_t k = 0; k < cells; k += 64, wins += winStride) {
+        const std::int32_t left = cells - k;
+        const __mmask64 drawn = _cvtu64_mask64(*wins);
+        const __m512i cell = _mm512_maskz_loadu_epi8(drawn, shades + k);
+        const __m512i clear = _mm512_movm_epi8(_knot_mask64(drawn));
+        if (left >= 64) {
+            _mm512_storeu_si512(shade + k, cell);
+            _mm512_storeu_si512(mask + k, clear);
+        } else {
+            const __mmask64 live = (1ull << left) - 1;
+            _mm512_mask_storeu_epi8(shade + k, live, cell);
+            _mm512_mask_storeu_epi8(mask + k, live, clear);
+        }
+    }
+}
+#endif
 
 inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t count) {
     RendererState& s = Renderer;
@@ -159,15 +231,43 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(size);
     };
 
+    // The lines each occluder lays over column x, or over row y.
+    const auto columnLines = [&](std::int32_t x, const std::int16_t* (&line)[2]) {
+        for (int n = 0; n < 2; ++n) {
+            const std::int32_t i = x - shiftX[n];
+            line[n] = within(i, w) ? rows.columnHeights[i] + (kLinePad - shiftY[n]) : ZeroLine + kLinePad;
+        }
+    };
+    BYTE* shadeBits = SurfaceBits(s.ShadeImage);
+    BYTE* maskBits = SurfaceBits(s.MaskImage);
+
+#if defined(TESSIVANE_COMPOSE_AVX512)
+    // The depth buffer and the win bits, column by column; columns past
+    // the sprite's last, up to a whole block, win nowhere.
+    const std::int32_t blocksAcross = (w + 63) / 64, blocksDown = (h + 63) / 64;
+    for (std::int32_t x = 0; x < w; ++x) {
+        const std::int16_t* line[2];
+        columnLines(x, line);
+        ComposeColumnWins(s.DepthBuffer[x], rows.columnHeights[x] + kLinePad, line[0], line[1], h, &ColumnWins[0][x],
+                          64 * kWinWords);
+    }
+    for (std::int32_t b = 0; b < blocksDown; ++b) {
+        for (std::int32_t x = w; x < 64 * blocksAcross; ++x) ColumnWins[b][x] = 0;
+        for (std::int32_t a = 0; a < blocksAcross; ++a) TransposeWins(&ColumnWins[b][64 * a], &RowWins[a][64 * b]);
+    }
+    // The surfaces, row by row, in stored order: sprite row y is stored
+    // row h - 1 - y, and rows are exactly w bytes long.
+    for (std::int32_t y = h - 1; y >= 0; --y) {
+        const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
+        ComposeRowFromWins(shadeBits + stored, maskBits + stored, rows.shades[y], &RowWins[0][y], 64 * kWinWords, w);
+    }
+#else
     // The depth buffer, column by column: the drawing stamp's heights on a
     // clear buffer, raised to each occluder's. Only table cells within the
     // sprite count, as in StampSphere.
     for (std::int32_t x = 0; x < w; ++x) {
         const std::int16_t* line[2];
-        for (int n = 0; n < 2; ++n) {
-            const std::int32_t i = x - shiftX[n];
-            line[n] = within(i, w) ? rows.columnHeights[i] + (kLinePad - shiftY[n]) : ZeroLine + kLinePad;
-        }
+        columnLines(x, line);
         ComposeColumn(s.DepthBuffer[x], rows.columnHeights[x] + kLinePad, line[0], line[1], h);
     }
 
@@ -176,8 +276,6 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
     // a whole number of vectors: what runs past a row's end lands at the
     // start of rows still to come, which overwrite it, and the table lines
     // have room for it. Only the last stored row stops at its end.
-    BYTE* shadeBits = SurfaceBits(s.ShadeImage);
-    BYTE* maskBits = SurfaceBits(s.MaskImage);
     const std::int32_t wide = (w + 15) / 16 * 16;
     for (std::int32_t y = h - 1; y >= 0; --y) {
         const std::int16_t* line[2];
@@ -189,4 +287,5 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y] + kLinePad, rows.shades[y], line[0], line[1],
                    y == 0 ? w : wide);
     }
+#endif
 }

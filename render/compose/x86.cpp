@@ -1,8 +1,8 @@
 // The sprite composition on x86: its kernels compiled for SSE2, the base of
-// every x86-64 processor, once more for AVX2 and once for AVX-512 BW (with
-// row and column loops of its own that end in masked steps), the widest
-// the processor has taken. All give the same bytes; only the width of the
-// vectors differs.
+// every x86-64 processor, once more for AVX2 and once for AVX-512 BW (which
+// works the wins out in the column pass as bit planes and transposes them
+// for the rows), the widest the processor has taken. All give the same
+// bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
