@@ -6,7 +6,8 @@
 // thresholds, the rises added to the cell, and the cell looked up in the
 // halftone index table the same way. Row ends are masked, so no row needs
 // a scalar tail and no byte past a row is read or written. Gives the same
-// bytes as the 16-byte passes.
+// bytes as the 16-byte passes. Where shade 0 comes out as one index at
+// every threshold, a step of shade 0 alone is stored as that index.
 #include <cstring>
 #include <immintrin.h>
 
@@ -101,6 +102,11 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
         std::memcpy(&eight, &tables.columns[j][columnBase & 7u], sizeof eight);
         thresholds[j] = _mm512_set1_epi64(static_cast<long long>(eight));
     }
+    // Where shade 0 has no remainder (the ramp starts on cube levels, as
+    // black does) it gives one index at every threshold: a step of shade 0
+    // alone is that index throughout.
+    const bool flat = (tables.excess[0][0] | tables.excess[1][0] | tables.excess[2][0]) == 0;
+    const __m512i background = _mm512_set1_epi8(static_cast<char>(tables.halftone[tables.cell[0]]));
     const __m512i one = _mm512_set1_epi8(1), six = _mm512_set1_epi8(6), thirtySix = _mm512_set1_epi8(36);
     for (std::int32_t row = 0; row < height; ++row) {
         const __m512i threshold = thresholds[(rowBase + static_cast<std::uint32_t>(row)) & 7u];
@@ -110,6 +116,10 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
             const std::int32_t left = width - c;
             const __mmask64 live = left >= 64 ? ~0ull : (1ull << left) - 1;
             const __m512i shade = _mm512_maskz_loadu_epi8(live, in + c);
+            if (flat && _mm512_test_epi8_mask(shade, shade) == 0) {
+                _mm512_mask_storeu_epi8(to + c, live, background);
+                continue;
+            }
             const __mmask64 upper = _mm512_movepi8_mask(shade);
             // A remainder of 0 never rises, so a component at the top level
             // (255) never leaves the cube.

@@ -64,10 +64,15 @@ protected:
                 bits[row * Stride(w) + col] = shade;
             }
     }
-    void RandomRamp(bool blackBackground) {
+    // Shade 0 black, on other cube levels (one index at every threshold
+    // too), or anywhere.
+    enum Background { Black, OnCubeLevels, Anywhere };
+    void RandomRamp(Background background) {
         for (int k = 0; k < 256; ++k)
             for (int c = 0; c < 3; ++c) Renderer.ColourRamp[k][c] = Next();
-        if (blackBackground) std::memset(Renderer.ColourRamp[0], 0, 3);
+        if (background == Black) std::memset(Renderer.ColourRamp[0], 0, 3);
+        if (background == OnCubeLevels)
+            for (int c = 0; c < 3; ++c) Renderer.ColourRamp[0][c] = BYTE(51 * (Next() % 6));
     }
     // Every pixel of the last dither at (x, y) against the reference.
     void ExpectReference(int x, int y) {
@@ -86,17 +91,18 @@ protected:
 };
 
 // Widths on either side of the vector and table group sizes, and areas on
-// either side of where the table takes over; backgrounds black (written as
-// runs) and coloured; positions on both sides of the window origin.
+// either side of where the table takes over; backgrounds black and on other
+// cube levels (written as runs) and anywhere; positions on both sides of
+// the window origin.
 TEST_P(DitherPaths, EveryPassMatchesThePlainDither) {
     const int sizes[][2] = {{1, 1},   {3, 5},   {7, 9},   {15, 4},  {16, 18}, {17, 3},  {23, 11}, {31, 33},
                             {33, 31}, {56, 58}, {61, 7},  {90, 91}, {103, 106}, {105, 105}, {211, 53}, {200, 202}};
     const int positions[][2] = {{0, 0}, {-3, -1}, {5, -77}, {-2147483647, 2147483600}, {1001, 13}};
     for (const auto& size : sizes) {
         UseSurfaces(size[0], size[1]);
-        for (int variant = 0; variant < 4; ++variant) {
-            const bool black = variant % 2 == 0, disc = variant < 2;
-            RandomRamp(black);
+        for (int variant = 0; variant < 6; ++variant) {
+            const bool disc = variant < 3;
+            RandomRamp(static_cast<Background>(variant % 3));
             FillShades(disc, disc ? 0 : 30);
             for (const auto& p : positions) {
                 DitherToHalftone(p[0], p[1]);
@@ -113,7 +119,7 @@ TEST_P(DitherPaths, EveryPassMatchesThePlainDither) {
 TEST_P(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
     for (const auto& size : {std::vector<int>{56, 58}, std::vector<int>{200, 202}}) {
         UseSurfaces(size[0], size[1]);
-        RandomRamp(true);
+        RandomRamp(Black);
         FillShades(false, 0);
         DitherToHalftone(3, 4);
         ExpectReference(3, 4);
