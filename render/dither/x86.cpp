@@ -71,14 +71,20 @@ void BuildRampTables(WideTables* __restrict tables, const BYTE* __restrict ramp)
     }
 }
 
-// A 256-byte table in four vectors.
+// A 256-byte table in four vectors: its lower half in the first two, its
+// upper half in the other two. They are named members, not an array, so
+// that the compiler keeps all five tables in registers through the loop
+// instead of reloading them from the stack at every look-up.
 struct Table {
-    __m512i part[4];
+    __m512i low0, low1, high0, high1;
 };
 
 inline Table LoadTable(const BYTE* bytes) {
     Table table;
-    for (int p = 0; p < 4; ++p) table.part[p] = _mm512_load_si512(bytes + 64 * p);
+    table.low0 = _mm512_load_si512(bytes);
+    table.low1 = _mm512_load_si512(bytes + 64);
+    table.high0 = _mm512_load_si512(bytes + 128);
+    table.high1 = _mm512_load_si512(bytes + 192);
     return table;
 }
 
@@ -86,8 +92,8 @@ inline Table LoadTable(const BYTE* bytes) {
 // each by one permute over two vectors (which reads the index's low seven
 // bits), chosen by the index's top bit.
 inline __m512i LookUp(const Table& table, __m512i index, __mmask64 upper) {
-    return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(table.part[0], index, table.part[1]),
-                                  _mm512_permutex2var_epi8(table.part[2], index, table.part[3]));
+    return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(table.low0, index, table.low1),
+                                  _mm512_permutex2var_epi8(table.high0, index, table.high1));
 }
 
 void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
