@@ -7,7 +7,9 @@
 // halftone index table the same way. Row ends are masked, so no row needs
 // a scalar tail and no byte past a row is read or written. Gives the same
 // bytes as the 16-byte passes. Where shade 0 comes out as one index at
-// every threshold, a step of shade 0 alone is stored as that index.
+// every threshold, a step of shade 0 alone is stored as that index; a step
+// whose shades all lie in one half of the tables looks them up in that
+// half alone.
 #include <cstring>
 #include <immintrin.h>
 
@@ -129,12 +131,22 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
             const __mmask64 upper = _mm512_movepi8_mask(shade);
             // A remainder of 0 never rises, so a component at the top level
             // (255) never leaves the cube.
-            __m512i cube = LookUp(cell, shade, upper);
-            cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(LookUp(red, shade, upper), threshold), cube, one);
-            cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(LookUp(green, shade, upper), threshold), cube, six);
-            cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(LookUp(blue, shade, upper), threshold), cube,
-                                        thirtySix);
-            _mm512_mask_storeu_epi8(to + c, live, LookUp(halftone, cube, _mm512_movepi8_mask(cube)));
+            const auto dither = [&](auto lookUp) {
+                __m512i cube = lookUp(cell);
+                cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(red), threshold), cube, one);
+                cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(green), threshold), cube, six);
+                cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(blue), threshold), cube, thirtySix);
+                _mm512_mask_storeu_epi8(to + c, live, LookUp(halftone, cube, _mm512_movepi8_mask(cube)));
+            };
+            // Shades all in one half of the tables take that half's permute
+            // alone (lanes past the row's end hold 0 and are never stored).
+            if (upper == 0) {
+                dither([&](const Table& table) { return _mm512_permutex2var_epi8(table.low0, shade, table.low1); });
+            } else if ((upper & live) == live) {
+                dither([&](const Table& table) { return _mm512_permutex2var_epi8(table.high0, shade, table.high1); });
+            } else {
+                dither([&](const Table& table) { return LookUp(table, shade, upper); });
+            }
         }
     }
 }

@@ -51,14 +51,18 @@ protected:
     static int Stride(int width) { return (width + 3) / 4 * 4; }
 
     // Random shades; with a disc, shade 0 outside an ellipse the size of
-    // the surface, as the sprite's background is.
-    void FillShades(bool disc, int zeroPercent) {
+    // the surface, as the sprite's background is. Shades may be kept to the
+    // lower or the upper half of the tables.
+    enum Half { Both, Lower, Upper };
+    void FillShades(bool disc, int zeroPercent, Half half = Both) {
         const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
         BYTE* bits = SurfaceBits(Renderer.ShadeImage);
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
                 const double dx = (col + 0.5) / w * 2 - 1, dy = (row + 0.5) / h * 2 - 1;
                 BYTE shade = Next();
+                if (half == Lower) shade &= 0x7F;
+                if (half == Upper) shade |= 0x80;
                 if (Next() % 100 < zeroPercent) shade = 0;
                 if (disc && dx * dx + dy * dy > 1) shade = 0;
                 bits[row * Stride(w) + col] = shade;
@@ -92,18 +96,23 @@ protected:
 
 // Widths on either side of the vector and table group sizes, and areas on
 // either side of where the table takes over; backgrounds black and on other
-// cube levels (written as runs) and anywhere; positions on both sides of
-// the window origin.
+// cube levels (written as runs) and anywhere; shades in a disc, sparse, and
+// all in one half of the tables; positions on both sides of the window
+// origin.
 TEST_P(DitherPaths, EveryPassMatchesThePlainDither) {
     const int sizes[][2] = {{1, 1},   {3, 5},   {7, 9},   {15, 4},  {16, 18}, {17, 3},  {23, 11}, {31, 33},
                             {33, 31}, {56, 58}, {61, 7},  {90, 91}, {103, 106}, {105, 105}, {211, 53}, {200, 202}};
     const int positions[][2] = {{0, 0}, {-3, -1}, {5, -77}, {-2147483647, 2147483600}, {1001, 13}};
     for (const auto& size : sizes) {
         UseSurfaces(size[0], size[1]);
-        for (int variant = 0; variant < 6; ++variant) {
-            const bool disc = variant < 3;
+        for (int variant = 0; variant < 12; ++variant) {
             RandomRamp(static_cast<Background>(variant % 3));
-            FillShades(disc, disc ? 0 : 30);
+            switch (variant / 3) {
+            case 0: FillShades(true, 0); break;
+            case 1: FillShades(false, 30); break;
+            case 2: FillShades(false, 0, Lower); break;
+            default: FillShades(false, 0, Upper); break;
+            }
             for (const auto& p : positions) {
                 DitherToHalftone(p[0], p[1]);
                 ExpectReference(p[0], p[1]);
