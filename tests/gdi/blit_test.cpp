@@ -259,7 +259,8 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
 }
 
 // Sprite blits of widths on either side of the vector sizes, with long
-// neutral runs, single odd cells and mixed indices, placed so that a row is
+// neutral runs, single odd cells, mixed indices and a row of black (index
+// 0) and white (index 255) alone, as a mask is, placed so that a row is
 // clipped on the left: on a true-colour display (colours looked up) and on
 // a palette display with the bitmap's own palette realised (indices taken
 // as they are), the 64-byte kernels (where the processor has them) and the
@@ -301,7 +302,7 @@ TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
                 for (int op = 0; op < 2; ++op) {
                     SCOPED_TRACE(std::string(palette ? "palette " : "true colour ") + (wide ? "wide " : "narrow ") +
                                  std::to_string(W) + (op == 0 ? " SRCAND" : " SRCPAINT"));
-                    const int H = 5, X = -3, SW = 240, SH = 7;
+                    const int H = 6, X = -3, SW = 240, SH = 7;
                     const int neutral = op == 0 ? 255 : 0;
                     Dib dib(W, H);
                     for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
@@ -311,6 +312,7 @@ TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
                             if (r == 1 || (r == 2 && x < 70)) index = neutral;
                             if (r == 2 && x == W - 1) index = 77;
                             if (r == 3 && x % 3 != 0) index = 0;
+                            if (r == 5) index = x < 64 || x / 5 % 2 == 0 ? 0 : 255;
                             dib.At(x, r) = static_cast<std::uint8_t>(index);
                         }
                     std::vector<std::uint32_t> before(SW * SH);

@@ -2,7 +2,9 @@
 // chosen at run time; GCC or Clang). Each kernel looks the colour table's
 // three byte planes up with two-table byte permutes, 64 pixels at a time,
 // interleaves the bytes into pixels and combines them with the screen under
-// masks, so that a row of any length needs no scalar tail. On a palette
+// masks, so that a row of any length needs no scalar tail; where the table
+// is a mask's (index 0 black, 255 white) and a step holds those two alone,
+// the pixels that change are stored without a look-up. On a palette
 // framebuffer whose colour table maps indices to themselves the kernels
 // combine the source bytes with the screen as they are, 64 at a time.
 // Elsewhere the kernels are never called: WideBlitsAvailable() is false.
@@ -93,6 +95,13 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
     const __m512i order = _mm512_load_si512(kPixelOrder.at);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
+    // A mask's table: index 0 black and 255 white, as in a palette. A step
+    // of those two alone settles each pixel without the screen's value:
+    // black under AND and white under OR are stored, the others left.
+    const bool blackWhite = planes.blue[0] == 0 && planes.green[0] == 0 && planes.red[0] == 0 &&
+                            planes.blue[255] == 0xFF && planes.green[255] == 0xFF && planes.red[255] == 0xFF;
+    const __m512i allBits = _mm512_set1_epi8(-1);
+    const __m512i settledValue = Or ? _mm512_set1_epi32(0xFFFFFF) : zero;
     const std::int32_t count = rows.count;
     std::uint32_t* line = rows.out;
     const std::uint8_t* source = rows.source;
@@ -102,6 +111,18 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
             const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
             const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
             if (hasNeutral && (_mm512_cmpeq_epi8_mask(raw, neutralBytes) & valid) == valid) continue;
+            if (blackWhite) {
+                const __mmask64 black = _mm512_cmpeq_epi8_mask(raw, zero) & valid;
+                const __mmask64 white = _mm512_cmpeq_epi8_mask(raw, allBits) & valid;
+                if ((black | white) == valid) {
+                    const __mmask64 settled = Or ? white : black;
+                    for (int group = 0; group < 4; ++group) {
+                        const __mmask16 part = static_cast<__mmask16>(settled >> (16 * group));
+                        if (part) _mm512_mask_storeu_epi32(line + x + 16 * group, part, settledValue);
+                    }
+                    continue;
+                }
+            }
             const __m512i index = _mm512_permutexvar_epi8(order, raw);
             const __mmask64 high = _mm512_movepi8_mask(index);
             const __m512i b = LookUp(index, high, b0, b1, b2, b3);
