@@ -39,6 +39,20 @@ void RampComponent(BYTE* __restrict level, std::int32_t component) {
     for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = RampLevel(component, k);
 }
 
+// RampLevels()[c][k] = (c x k) div 255 for every component c and shade k
+// of 0 to 255, made on first use: a ramp of the colour cycle is three of its
+// rows. The products stay below 65026, where p div 255 = (p x 0x8081) >> 23
+// exactly within 32 bits.
+const BYTE (*RampLevels())[256] {
+    static const auto* levels = [] {
+        static BYTE table[256][256];
+        for (std::uint32_t c = 0; c < 256; ++c)
+            for (std::uint32_t k = 0; k < 256; ++k) table[c][k] = static_cast<BYTE>((c * k * 0x8081u) >> 23);
+        return table;
+    }();
+    return levels;
+}
+
 }  // namespace
 
 void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
@@ -53,50 +67,40 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
     std::memcpy(&lowByte, &probe, 1);
     const bool inRange = red >= 0 && red <= 255 && green >= 0 && green <= 255 && blue >= 0 && blue <= 255;
     if (inRange && lowByte == 1) {
-        // Whole entries at once on a little-endian machine, as vector code.
-        // The ramp's fourth byte is kept; the colour table's is 0.
-        // The products stay below 65026, where p div 255 = (p + 1 + (p >>
-        // 8)) >> 8 without leaving 16 bits: the levels are worked out in
-        // 16-bit lanes, eight to a vector even without a 32-bit multiply.
-        const std::uint16_t a = static_cast<std::uint16_t>(first), g = static_cast<std::uint16_t>(green),
-                            c = static_cast<std::uint16_t>(third);
+        // Whole entries at once on a little-endian machine, from the rows of
+        // the level table, as vector code. The ramp's fourth byte is kept;
+        // the colour table's is 0.
+        const BYTE* a = RampLevels()[first];
+        const BYTE* g = RampLevels()[green];
+        const BYTE* c = RampLevels()[third];
         const std::uint32_t keep = s.PaletteDevice ? 0xFF000000u : 0;
 #if defined(__SSE2__)
-        // Eight shades a vector; each level pair (first | green << 8) and
-        // the third level interleave into four whole entries at a time.
+        // Sixteen shades a step: the three rows' bytes interleave into
+        // four vectors of whole entries.
         const __m128i keepBits = _mm_set1_epi32(static_cast<int>(keep));
-        const __m128i one = _mm_set1_epi16(1);
-        const __m128i ca = _mm_set1_epi16(static_cast<short>(a)), cg = _mm_set1_epi16(static_cast<short>(g)),
-                      cc = _mm_set1_epi16(static_cast<short>(c));
-        const auto level = [one](__m128i product) {
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
-        };
-        __m128i k = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int at = 0; at < 256; at += 8) {
-            const __m128i pair =
-                _mm_or_si128(level(_mm_mullo_epi16(k, ca)), _mm_slli_epi16(level(_mm_mullo_epi16(k, cg)), 8));
-            const __m128i third = level(_mm_mullo_epi16(k, cc));
+        const __m128i zero = _mm_setzero_si128();
+        for (int at = 0; at < 256; at += 16) {
+            const auto load = [at](const BYTE* row) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+            };
+            const __m128i first16 = load(a), green16 = load(g), third16 = load(c);
+            const __m128i pairs[2] = {_mm_unpacklo_epi8(first16, green16), _mm_unpackhi_epi8(first16, green16)};
+            const __m128i thirds[2] = {_mm_unpacklo_epi8(third16, zero), _mm_unpackhi_epi8(third16, zero)};
             __m128i* out = reinterpret_cast<__m128i*>(table + 4 * at);
-            const __m128i low = _mm_and_si128(_mm_loadu_si128(out), keepBits);
-            const __m128i high = _mm_and_si128(_mm_loadu_si128(out + 1), keepBits);
-            _mm_storeu_si128(out, _mm_or_si128(low, _mm_unpacklo_epi16(pair, third)));
-            _mm_storeu_si128(out + 1, _mm_or_si128(high, _mm_unpackhi_epi16(pair, third)));
-            k = _mm_add_epi16(k, _mm_set1_epi16(8));
+            for (int half = 0; half < 2; ++half) {
+                const __m128i entries[2] = {_mm_unpacklo_epi16(pairs[half], thirds[half]),
+                                            _mm_unpackhi_epi16(pairs[half], thirds[half])};
+                for (int q = 0; q < 2; ++q) {
+                    __m128i* four = out + 2 * half + q;
+                    _mm_storeu_si128(four, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(four), keepBits), entries[q]));
+                }
+            }
         }
 #else
-        std::uint16_t levels[3][256];
-        for (std::uint16_t k = 0; k < 256; ++k) {
-            const std::uint16_t pa = static_cast<std::uint16_t>(a * k), pg = static_cast<std::uint16_t>(g * k),
-                                pc = static_cast<std::uint16_t>(c * k);
-            levels[0][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pa + 1 + (pa >> 8)) >> 8);
-            levels[1][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pg + 1 + (pg >> 8)) >> 8);
-            levels[2][k] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pc + 1 + (pc >> 8)) >> 8);
-        }
         std::uint32_t entries[256];
         std::memcpy(entries, table, sizeof entries);
         for (int k = 0; k < 256; ++k) {
-            entries[k] = (entries[k] & keep) | levels[0][k] | (std::uint32_t(levels[1][k]) << 8) |
-                         (std::uint32_t(levels[2][k]) << 16);
+            entries[k] = (entries[k] & keep) | a[k] | (std::uint32_t(g[k]) << 8) | (std::uint32_t(c[k]) << 16);
         }
         std::memcpy(table, entries, sizeof entries);
 #endif

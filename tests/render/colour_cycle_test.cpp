@@ -68,6 +68,18 @@ TEST_P(ColourCycle, RampScalesTheBaseColourAndKeepsTheOtherPlaceUntouched) {
     }
 }
 
+// Every component value on each of the three places, every shade.
+TEST_P(ColourCycle, RampIsExactForEveryComponentValue) {
+    for (int value = 0; value < 256; ++value) {
+        const Rgb colour = {value, 255 - value, (value * 7 + 3) % 256};
+        BuildColourRamp(colour[0], colour[1], colour[2]);
+        for (int k = 0; k < 256; ++k) {
+            const Rgb e = RampEntry(k);
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(e[c], colour[c] * k / 255) << "component " << c << " = " << colour[c] << ", shade " << k;
+        }
+    }
+}
+
 TEST_P(ColourCycle, InterpolationRoundsToNearestNineteenth) {
     struct Case {
         Rgb from, to;
