@@ -5,7 +5,7 @@
 // rows take the hand-written 16-byte loop or are left to the compiler's
 // vector code), and gets ComposeSpriteWith; where it also defines
 // TESSIVANE_COMPOSE_AVX512, the sprite is composed in 64-byte vectors
-// another way (AVX-512 F, BW and VL intrinsics; see WinPlanes). Meant to be
+// another way (AVX-512 F and BW intrinsics; see ColumnWins). Meant to be
 // included more than once, so it has no include guard; the headers it needs
 // come first.
 //
@@ -160,7 +160,7 @@ inline void TransposeWins(const std::uint64_t* in, std::uint64_t* out) {
         __m512i keep, turn;
         if (level == 2) {
             keep = _mm512_set_epi64(low, low, low, low, high, high, high, high);
-            turn = _mm512_set_epi64(64 - 4, 60, 60, 60, 4, 4, 4, 4);
+            turn = _mm512_set_epi64(60, 60, 60, 60, 4, 4, 4, 4);
         } else if (level == 1) {
             keep = _mm512_set_epi64(low, low, high, high, low, low, high, high);
             turn = _mm512_set_epi64(62, 62, 2, 2, 62, 62, 2, 2);
@@ -231,7 +231,7 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(size);
     };
 
-    // The lines each occluder lays over column x, or over row y.
+    // The lines the two occluders lay over column x.
     const auto columnLines = [&](std::int32_t x, const std::int16_t* (&line)[2]) {
         for (int n = 0; n < 2; ++n) {
             const std::int32_t i = x - shiftX[n];
