@@ -92,8 +92,10 @@ constexpr std::int32_t kWinWords = 5;
 alignas(64) std::uint64_t ColumnWins[kWinWords][64 * kWinWords];
 alignas(64) std::uint64_t RowWins[kWinWords][64 * kWinWords];
 
-// One depth-buffer column, sixty-four cells a step, and its win bits. The
-// last step is masked; the bits past the column's end come out clear.
+// One depth-buffer column, sixty-four cells a step, and its win bits, under
+// the Lines (0 to 2) occluders that reach the column, first and then second.
+// The last step is masked; the bits past the column's end come out clear.
+template <int Lines>
 inline void ComposeColumnWins(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                               const std::int16_t* __restrict first, const std::int16_t* __restrict second,
                               std::int32_t cells, std::uint64_t* __restrict wins, std::ptrdiff_t winStride) {
@@ -109,7 +111,8 @@ inline void ComposeColumnWins(std::int32_t* __restrict depth, const std::int16_t
                 return whole ? _mm512_loadu_si512(line + at) : _mm512_maskz_loadu_epi16(part, line + at);
             };
             const __m512i height = load(heights);
-            const __m512i occluder = _mm512_max_epi16(load(first), load(second));
+            const __m512i occluder = Lines == 2 ? _mm512_max_epi16(load(first), load(second))
+                                     : Lines == 1 ? load(first) : _mm512_setzero_si512();
             won[half] = _mm512_cmpgt_epi16_mask(height, occluder);
             const __m512i top = _mm512_max_epi16(height, occluder);
             // Heights are never negative: widened as unsigned.
@@ -248,8 +251,18 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
     for (std::int32_t x = 0; x < w; ++x) {
         const std::int16_t* line[2];
         columnLines(x, line);
-        ComposeColumnWins(s.DepthBuffer[x], rows.columnHeights[x] + kLinePad, line[0], line[1], h, &ColumnWins[0][x],
-                          64 * kWinWords);
+        // An occluder whose column falls outside the sprite lays only zeros.
+        std::int32_t* depth = s.DepthBuffer[x];
+        const std::int16_t* heights = rows.columnHeights[x] + kLinePad;
+        const bool live[2] = {line[0] != ZeroLine + kLinePad, line[1] != ZeroLine + kLinePad};
+        if (live[0] && live[1]) {
+            ComposeColumnWins<2>(depth, heights, line[0], line[1], h, &ColumnWins[0][x], 64 * kWinWords);
+        } else if (live[0] || live[1]) {
+            ComposeColumnWins<1>(depth, heights, live[0] ? line[0] : line[1], nullptr, h, &ColumnWins[0][x],
+                                 64 * kWinWords);
+        } else {
+            ComposeColumnWins<0>(depth, heights, nullptr, nullptr, h, &ColumnWins[0][x], 64 * kWinWords);
+        }
     }
     for (std::int32_t b = 0; b < blocksDown; ++b) {
         for (std::int32_t x = w; x < 64 * blocksAcross; ++x) ColumnWins[b][x] = 0;
