@@ -379,35 +379,28 @@ inline __m128i PairIndices(const ShadeEntry* __restrict entries, BYTE first, BYT
     return _mm_sad_epu8(_mm_and_si128(above, pair), _mm_setzero_si128());
 }
 
-// Sixteen pixels; patterns[q] holds the threshold patterns of pixels 2q and
-// 2q + 1 (and of 2q + 8 and 2q + 9).
-inline void DitherSixteen(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
-                          const __m128i* patterns) {
+// Eight pixels' indices, in the low bytes of eight 16-bit lanes (the sums
+// fit in 16 bits); patterns[q] holds the threshold patterns of pixels 2q
+// and 2q + 1.
+inline __m128i EightIndices(const ShadeEntry* __restrict entries, const BYTE* __restrict shades,
+                            const __m128i* patterns) {
     const __m128i p0 = PairIndices(entries, shades[0], shades[1], patterns[0]);
     const __m128i p1 = PairIndices(entries, shades[2], shades[3], patterns[1]);
     const __m128i p2 = PairIndices(entries, shades[4], shades[5], patterns[2]);
     const __m128i p3 = PairIndices(entries, shades[6], shades[7], patterns[3]);
-    const __m128i p4 = PairIndices(entries, shades[8], shades[9], patterns[0]);
-    const __m128i p5 = PairIndices(entries, shades[10], shades[11], patterns[1]);
-    const __m128i p6 = PairIndices(entries, shades[12], shades[13], patterns[2]);
-    const __m128i p7 = PairIndices(entries, shades[14], shades[15], patterns[3]);
-    // The sums fit in 16 bits; their low bytes are the indices.
-    const __m128i low = _mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
-    const __m128i high = _mm_packs_epi32(_mm_packs_epi32(p4, p5), _mm_packs_epi32(p6, p7));
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_packus_epi16(_mm_and_si128(low, lowBytes), _mm_and_si128(high, lowBytes)));
+    return _mm_and_si128(_mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)), _mm_set1_epi16(0x00FF));
 }
 
-// Eight pixels, as the first eight of sixteen.
+// Sixteen pixels: eight and eight more, at the same column phases.
+inline void DitherSixteen(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
+                          const __m128i* patterns) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(EightIndices(entries, shades, patterns),
+                                                                       EightIndices(entries, shades + 8, patterns)));
+}
+
 inline void DitherEight(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
                         const __m128i* patterns) {
-    const __m128i p0 = PairIndices(entries, shades[0], shades[1], patterns[0]);
-    const __m128i p1 = PairIndices(entries, shades[2], shades[3], patterns[1]);
-    const __m128i p2 = PairIndices(entries, shades[4], shades[5], patterns[2]);
-    const __m128i p3 = PairIndices(entries, shades[6], shades[7], patterns[3]);
-    const __m128i indices = _mm_and_si128(_mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)),
-                                          _mm_set1_epi16(0x00FF));
+    const __m128i indices = EightIndices(entries, shades, patterns);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(indices, indices));
 }
 
@@ -418,8 +411,9 @@ inline void LoadPatterns(const std::uint64_t* from, __m128i* patterns) {
 
 // Columns first to end of one stored row from the entries, by vectors where
 // the row is at least sixteen wide; rowPatterns are the row's threshold
-// patterns by column phase, columnBase the column phase of column 0. Pixels are pure functions of shade and position, so a last
-// group of sixteen or eight may be laid over columns already written.
+// patterns by column phase, columnBase the column phase of column 0.
+// Pixels are pure functions of shade and position, so a last group of
+// sixteen or eight may be laid over columns already written.
 void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
                 std::int32_t first, std::int32_t end, std::int32_t width, const std::uint64_t* rowPatterns,
                 std::uint32_t columnBase) {
