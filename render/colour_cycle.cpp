@@ -21,24 +21,6 @@ BYTE RampLevel(std::int32_t component, std::int32_t k) {
     return static_cast<BYTE>((static_cast<std::int64_t>(component) * k) / 255);
 }
 
-}  // namespace
-
-namespace {
-
-// One component of the ramp: level[k * 4] = (component x k) div 255 for
-// k = 0 to 255. Components of the colour cycle lie in 0 to 255: their
-// products stay below 65026, where p div 255 = (p x 0x8081) >> 23 exactly
-// within 32 bits, and the loop runs as vector code. Others take the wide
-// products.
-void RampComponent(BYTE* __restrict level, std::int32_t component) {
-    if (component >= 0 && component <= 255) {
-        const std::uint32_t c = static_cast<std::uint32_t>(component);
-        for (std::uint32_t k = 0; k < 256; ++k) level[k * 4] = static_cast<BYTE>((c * k * 0x8081u) >> 23);
-        return;
-    }
-    for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = RampLevel(component, k);
-}
-
 // RampLevels()[c][k] = (c x k) div 255 for every component c and shade k
 // of 0 to 255, made on first use: a ramp of the colour cycle is three of its
 // rows. The products stay below 65026, where p div 255 = (p x 0x8081) >> 23
@@ -51,6 +33,18 @@ const BYTE (*RampLevels())[256] {
         return table;
     }();
     return levels;
+}
+
+// One component of the ramp: level[k * 4] = (component x k) div 255 for
+// k = 0 to 255. Components of the colour cycle lie in 0 to 255 and take a
+// row of the level table; others take the wide products.
+void RampComponent(BYTE* __restrict level, std::int32_t component) {
+    if (component >= 0 && component <= 255) {
+        const BYTE* row = RampLevels()[component];
+        for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = row[k];
+        return;
+    }
+    for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = RampLevel(component, k);
 }
 
 }  // namespace

@@ -68,14 +68,20 @@ TEST_P(ColourCycle, RampScalesTheBaseColourAndKeepsTheOtherPlaceUntouched) {
     }
 }
 
-// Every component value on each of the three places, every shade.
+// Every component value on each of the three places, every shade; and
+// beside a component outside 0 to 255, which the ramp takes one component
+// at a time (each level the low byte of the wide quotient).
 TEST_P(ColourCycle, RampIsExactForEveryComponentValue) {
     for (int value = 0; value < 256; ++value) {
-        const Rgb colour = {value, 255 - value, (value * 7 + 3) % 256};
-        BuildColourRamp(colour[0], colour[1], colour[2]);
-        for (int k = 0; k < 256; ++k) {
-            const Rgb e = RampEntry(k);
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(e[c], colour[c] * k / 255) << "component " << c << " = " << colour[c] << ", shade " << k;
+        for (const Rgb& colour : {Rgb{value, 255 - value, (value * 7 + 3) % 256}, Rgb{value, 256 + value, 255 - value},
+                                  Rgb{-1 - value, value, 255 - value}}) {
+            BuildColourRamp(colour[0], colour[1], colour[2]);
+            for (int k = 0; k < 256; ++k) {
+                const Rgb e = RampEntry(k);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(e[c], BYTE(static_cast<std::int64_t>(colour[c]) * k / 255))
+                        << "component " << c << " = " << colour[c] << ", shade " << k;
+            }
         }
     }
 }
