@@ -397,6 +397,105 @@ TEST(StretchDIBits, SpriteColoursAreTakenAsTheyAreAtEachBlit) {
     }
 }
 
+// A mask of black and white alone may be left to be done with the image
+// blit that follows it (on a true-colour screen, by the wide kernels).
+// Whatever comes next, the screen ends as if each call had been done when
+// it was made: the image blit over the same area or another, the mask's
+// bits changed by its owner before the image blit, another mask blit, a
+// fill, a pixel read; and a mask with a grey index in it.
+TEST(StretchDIBits, AMaskBlitThatWaitsEndsAsIfDoneAtOnce) {
+    enum Next { SameArea, Shifted, MaskRewritten, SecondMask, Fill, Read, GreyMask };
+    const struct {
+        const char* name;
+        Next next;
+    } cases[] = {{"image blit over the same area", SameArea},
+                 {"image blit a pixel to the right", Shifted},
+                 {"mask bits rewritten before the image blit", MaskRewritten},
+                 {"a second mask blit elsewhere first", SecondMask},
+                 {"a fill across the area first", Fill},
+                 {"a pixel read first", Read},
+                 {"a grey index in the mask", GreyMask}};
+    const int SW = 90, SH = 9, W = 70, H = 6, X = -2, Y = 2;
+    std::uint32_t colour[256];
+    std::uint32_t state = 777;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (int i = 0; i < 256; ++i) colour[i] = next() & 0xFFFFFF;
+    colour[0] = 0;
+    colour[255] = 0xFFFFFF;
+    for (bool wide : {true, false}) {
+        if (wide && !w32::WideBlitsAvailable()) continue;
+        w32::SetWideBlitsEnabled(wide);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(wide ? "wide: " : "narrow: ") + c.name);
+            Screen screen(SW, SH, false);
+            std::vector<std::uint32_t> want(SW * SH);
+            for (int i = 0; i < SW * SH; ++i) screen.pixels.rgb[i] = want[i] = next() & 0xFFFFFF;
+            Dib mask(W, H), image(W, H);
+            for (int i = 0; i < 256; ++i) {
+                mask.SetColour(i, colour[i]);
+                image.SetColour(i, colour[i]);
+            }
+            // A disc-like mask; the image paints where the mask blackens,
+            // and in places where the mask keeps the screen too.
+            for (int r = 0; r < H; ++r)
+                for (int x = 0; x < W; ++x) {
+                    const bool inside = x > r * 3 && x < W - r * 5;
+                    mask.At(x, r) = inside ? 0 : 255;
+                    image.At(x, r) = static_cast<std::uint8_t>(inside || x % 9 == 4 ? next() & 0xFF : 0);
+                }
+            if (c.next == GreyMask) mask.At(W / 2, 3) = 0x80;
+            // The reference: each call done as it is made.
+            auto apply = [&](Dib& dib, int left, int top, bool orImage) {
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const int fx = left + x, fy = top + y;
+                        if (fx < 0 || fx >= SW || fy < 0 || fy >= SH) continue;
+                        const std::uint32_t source = colour[dib.At(x, H - 1 - y)];
+                        std::uint32_t& pixel = want[fy * SW + fx];
+                        pixel = orImage ? pixel | source : pixel & source;
+                    }
+            };
+            auto blit = [&](Dib& dib, int left, int top, DWORD rop) {
+                StretchDIBits(screen.dc, left, top, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS, rop);
+                apply(dib, left, top, rop == SRCPAINT);
+            };
+            blit(mask, X, Y, SRCAND);
+            if (wide && c.next != GreyMask) ASSERT_TRUE(screen.pixels.waitingMask.waiting);
+            int imageLeft = X;
+            switch (c.next) {
+            case Shifted: imageLeft = X + 1; break;
+            case MaskRewritten:
+                for (int r = 0; r < H; ++r)
+                    for (int x = 0; x < W; ++x) mask.At(x, r) = static_cast<std::uint8_t>(255 - mask.At(x, r));
+                break;
+            case SecondMask: blit(mask, X + 15, 0, SRCAND); break;
+            case Fill: {
+                const RECT band = {10, 0, 20, SH};
+                FillRect(screen.dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                for (int fy = 0; fy < SH; ++fy)
+                    for (int fx = 10; fx < 20; ++fx) want[fy * SW + fx] = 0xFFFFFF;
+                break;
+            }
+            case Read: {
+                // Column 10 of row Y + 4 lies inside the mask's black.
+                const std::uint32_t rgb = want[(Y + 4) * SW + 10];
+                EXPECT_EQ(rgb, 0u);
+                EXPECT_EQ(GetPixel(screen.dc, 10, Y + 4), RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+                break;
+            }
+            default: break;
+            }
+            blit(image, imageLeft, Y, SRCPAINT);
+            for (int fy = 0; fy < SH; ++fy)
+                for (int fx = 0; fx < SW; ++fx) ASSERT_EQ(screen.Rgb(fx, fy), want[fy * SW + fx]) << fx << "," << fy;
+        }
+    }
+    w32::SetWideBlitsEnabled(true);
+}
+
 // Parts of the source rectangle beyond the bitmap leave the screen as it
 // was; the rest lands where it belongs.
 TEST(StretchDIBits, SourceBeyondTheBitmapDrawsNothingThere) {

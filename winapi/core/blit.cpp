@@ -301,6 +301,46 @@ BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuff
     return slot.result;
 }
 
+// A mask blit may wait for the image blit after it (WaitingMask): on a
+// true-colour framebuffer, with the wide kernels, a mask of black and white
+// alone is kept as bits of the pixels it blackens, and an image blit that
+// follows over the same area does both in one pass, which on a moving
+// sprite saves most of a pass over screen lines that are not in the
+// caches. (On a palette framebuffer both blits are a byte a pixel, and
+// doing them at once gained nothing.) Anything else that uses the
+// framebuffer settles it first. Keeping bits, not the caller's pointer,
+// leaves the caller free to change or free its bitmap once the call
+// returns, as the platform does.
+struct MaskRows {
+    const std::uint8_t* source;  // the first row's first byte
+    std::ptrdiff_t step;         // from one row to the next
+    std::int32_t rows, count;
+};
+
+// Room is made for the blit's whole extent (widestRows by widestCount), so
+// that the clipped sizes of later frames fit without another allocation.
+bool WaitForImage(Framebuffer& pixels, const MaskRows& mask, LONG left, LONG top, int widestRows, int widestCount) {
+    WaitingMask& waiting = pixels.waitingMask;
+    const int words = (mask.count + 63) / 64;
+    const std::size_t room = std::size_t(widestRows) * std::size_t((widestCount + 63) / 64);
+    if (waiting.black.capacity() < room) waiting.black.reserve(room);
+    waiting.black.resize(std::max(waiting.black.size(), std::size_t(mask.rows) * std::size_t(words)));
+    if (!WideMaskBits(mask.source, mask.step, mask.rows, mask.count, waiting.black.data(), words)) return false;
+    waiting.waiting = true;
+    waiting.left = left;
+    waiting.top = top;
+    waiting.rows = mask.rows;
+    waiting.count = mask.count;
+    waiting.words = words;
+    return true;
+}
+
+bool WaitsFor(const Framebuffer& pixels, LONG left, LONG top, std::int32_t rows, std::int32_t count) {
+    const WaitingMask& waiting = pixels.waitingMask;
+    return waiting.waiting && waiting.left == left && waiting.top == top && waiting.rows == rows &&
+           waiting.count == count;
+}
+
 }  // namespace
 
 }  // namespace w32
@@ -384,6 +424,29 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                            rowOp);
             };
             const bool wide = WideBlitsEnabled();
+            if (wide && !indexed && within.low < within.high) {
+                const LONG firstRow = LONG(area.top + within.low);
+                const std::int32_t rowCount = std::int32_t(within.high - within.low);
+                if (op == 0 && (colourSet.table[0] & 0xFFFFFF) == 0 && (colourSet.table[255] & 0xFFFFFF) == 0xFFFFFF) {
+                    pixels.Settle();
+                    const MaskRows mask{base + (first + within.low * step) * stride + (from + shift),
+                                        std::ptrdiff_t(step * stride), rowCount, count};
+                    if (WaitForImage(pixels, mask, from, firstRow, std::min(destHeight, pixels.height),
+                                     std::min(destWidth, pixels.width))) {
+                        MarkDirty(*record, area);
+                        return srcHeight;
+                    }
+                } else if (op == 1 && WaitsFor(pixels, from, firstRow, rowCount, count)) {
+                    WaitingMask& waiting = pixels.waitingMask;
+                    waiting.waiting = false;
+                    WideMaskedSpriteRowsOr(span(pixels.rgb.data()), colourSet.planes, hasNeutral,
+                                           static_cast<std::uint8_t>(neutralRun & 0xFF), waiting.black.data(),
+                                           waiting.words);
+                    MarkDirty(*record, area);
+                    return srcHeight;
+                }
+            }
+            pixels.Settle();
             if (wide && colourSet.identity) {
                 if (within.low < within.high) {
                     const WideIndexRows run = span(pixels.index.data());
@@ -422,6 +485,7 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         return srcHeight;
     }
 
+    pixels.Settle();
     // Everything else, row by row, with the colour table as values of the
     // framebuffer; a DIB_PAL_COLORS table names entries of the DC's palette.
     BlitColours logicalColours;
@@ -528,6 +592,7 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
                                      std::max(rect->top, rect->bottom) + origin.y},
                                 DrawableArea(*record));
     if (Empty(area)) return 1;
+    pixels.Settle();
     const std::uint32_t rgb = ColourRefToRgb(object->colour);
     const std::uint8_t index = pixels.indexed ? NearestIndex(pixels.palette, rgb) : 0;
     for (LONG y = area.top; y < area.bottom; ++y) {
@@ -545,7 +610,8 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     const DeviceContext* record = LookUpDeviceContext(dc);
     if (!record || !record->target.pixels) return CLR_INVALID;
-    const Framebuffer& pixels = *record->target.pixels;
+    Framebuffer& pixels = *record->target.pixels;
+    pixels.Settle();
     const LONG fx = x + record->target.origin.x, fy = y + record->target.origin.y;
     const RECT area = DrawableArea(*record);
     if (fx < area.left || fx >= area.right || fy < area.top || fy >= area.bottom) return CLR_INVALID;

@@ -6,7 +6,9 @@
 // is a mask's (index 0 black, 255 white) and a step holds those two alone,
 // the pixels that change are stored without a look-up. On a palette
 // framebuffer whose colour table maps indices to themselves the kernels
-// combine the source bytes with the screen as they are, 64 at a time.
+// combine the source bytes with the screen as they are, 64 at a time. A
+// mask of black and white alone can be taken as bits, and done later in
+// one pass with the image blit that follows it on a true-colour screen.
 // Elsewhere the kernels are never called: WideBlitsAvailable() is false.
 #include "winapi/core/blit_wide.h"
 
@@ -169,7 +171,93 @@ TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
     }
 }
 
+TESSIVANE_WIDE bool MaskBitsOf(const std::uint8_t* source, std::ptrdiff_t sourceStep, std::int32_t rows,
+                               std::int32_t count, std::uint64_t* bits, std::int32_t words) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i allBits = _mm512_set1_epi8(-1);
+    for (std::int32_t row = 0; row < rows; ++row, source += sourceStep, bits += words) {
+        for (std::int32_t x = 0, word = 0; x < count; x += 64, ++word) {
+            const std::int32_t n = std::min<std::int32_t>(count - x, 64);
+            const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+            const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
+            const __mmask64 black = _mm512_cmpeq_epi8_mask(raw, zero) & valid;
+            const __mmask64 white = _mm512_cmpeq_epi8_mask(raw, allBits) & valid;
+            if ((black | white) != valid) return false;
+            bits[word] = black;
+        }
+    }
+    return true;
+}
+
+// The combined pass writes only the pixels that change, those the mask
+// blackens and those the image paints, and reads the screen only where the
+// image paints over a pixel the mask keeps. A sprite's mask keeps exactly
+// where its image is neutral, so for a sprite the pass reads no screen
+// line at all, and the lines it reaches first cost a store, not a load.
+TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral,
+                                       std::uint8_t neutral, const std::uint64_t* black, std::int32_t words) {
+    const __m512i b0 = _mm512_load_si512(planes.blue), b1 = _mm512_load_si512(planes.blue + 64),
+                  b2 = _mm512_load_si512(planes.blue + 128), b3 = _mm512_load_si512(planes.blue + 192);
+    const __m512i g0 = _mm512_load_si512(planes.green), g1 = _mm512_load_si512(planes.green + 64),
+                  g2 = _mm512_load_si512(planes.green + 128), g3 = _mm512_load_si512(planes.green + 192);
+    const __m512i r0 = _mm512_load_si512(planes.red), r1 = _mm512_load_si512(planes.red + 64),
+                  r2 = _mm512_load_si512(planes.red + 128), r3 = _mm512_load_si512(planes.red + 192);
+    const __m512i order = _mm512_load_si512(kPixelOrder.at);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
+    const std::int32_t count = rows.count;
+    std::uint32_t* line = rows.out;
+    const std::uint8_t* source = rows.source;
+    for (std::int32_t row = 0; row < rows.rows;
+         ++row, line += rows.outStride, source += rows.sourceStep, black += words) {
+        for (std::int32_t x = 0, word = 0; x < count; x += 64, ++word) {
+            const std::int32_t n = std::min<std::int32_t>(count - x, 64);
+            const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+            const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
+            const __mmask64 blackened = black[word];
+            const __mmask64 painted = hasNeutral ? _mm512_mask_cmpneq_epi8_mask(valid, raw, neutralBytes) : valid;
+            if ((blackened | painted) == 0) continue;
+            if (painted == 0) {
+                for (int group = 0; group < 4; ++group) {
+                    const __mmask16 part = static_cast<__mmask16>(blackened >> (16 * group));
+                    if (part) _mm512_mask_storeu_epi32(line + x + 16 * group, part, zero);
+                }
+                continue;
+            }
+            const __m512i index = _mm512_permutexvar_epi8(order, raw);
+            const __mmask64 high = _mm512_movepi8_mask(index);
+            const __m512i b = LookUp(index, high, b0, b1, b2, b3);
+            const __m512i g = LookUp(index, high, g0, g1, g2, g3);
+            const __m512i r = LookUp(index, high, r0, r1, r2, r3);
+            const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
+            const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
+            const __m512i pixels[4] = {_mm512_unpacklo_epi16(bgLow, rLow), _mm512_unpackhi_epi16(bgLow, rLow),
+                                       _mm512_unpacklo_epi16(bgHigh, rHigh), _mm512_unpackhi_epi16(bgHigh, rHigh)};
+            for (int group = 0; group < 4; ++group) {
+                const __mmask16 blackPart = static_cast<__mmask16>(blackened >> (16 * group));
+                const __mmask16 paintPart = static_cast<__mmask16>(painted >> (16 * group));
+                const __mmask16 changed = blackPart | paintPart;
+                if (changed == 0) continue;
+                std::uint32_t* at = line + x + 16 * group;
+                const __mmask16 read = static_cast<__mmask16>(paintPart & ~blackPart);
+                const __m512i screen = read ? _mm512_maskz_loadu_epi32(read, at) : zero;
+                _mm512_mask_storeu_epi32(at, changed, _mm512_or_si512(screen, pixels[group]));
+            }
+        }
+    }
+}
+
 }  // namespace
+
+bool WideMaskBits(const std::uint8_t* source, std::ptrdiff_t sourceStep, std::int32_t rows, std::int32_t count,
+                  std::uint64_t* bits, std::int32_t words) {
+    return MaskBitsOf(source, sourceStep, rows, count, bits, words);
+}
+
+void WideMaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral,
+                            const std::uint64_t* black, std::int32_t words) {
+    MaskedSpriteRowsOr(rows, planes, hasNeutral, neutral, black, words);
+}
 
 void WideDirectRowsAnd(const WideIndexRows& rows) { WideDirectRowsOf<false>(rows); }
 void WideDirectRowsOr(const WideIndexRows& rows) { WideDirectRowsOf<true>(rows); }
@@ -190,6 +278,11 @@ void WideSpriteRowsAnd(const WideRows&, const TablePlanes&, bool, std::uint8_t) 
 void WideSpriteRowsOr(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 void WideDirectRowsAnd(const WideIndexRows&) {}
 void WideDirectRowsOr(const WideIndexRows&) {}
+bool WideMaskBits(const std::uint8_t*, std::ptrdiff_t, std::int32_t, std::int32_t, std::uint64_t*, std::int32_t) {
+    return false;
+}
+void WideMaskedSpriteRowsOr(const WideRows&, const TablePlanes&, bool, std::uint8_t, const std::uint64_t*,
+                            std::int32_t) {}
 
 #endif
 

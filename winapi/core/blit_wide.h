@@ -47,6 +47,18 @@ void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasN
 void WideDirectRowsAnd(const WideIndexRows& rows);
 void WideDirectRowsOr(const WideIndexRows& rows);
 
+// A mask's rows as bits, words 64-bit words a row: set where the byte is 0
+// (AND with black), clear where it is 255 (AND with white). False if a byte
+// holds any other index; the bits are then of no use.
+bool WideMaskBits(const std::uint8_t* source, std::ptrdiff_t sourceStep, std::int32_t rows, std::int32_t count,
+                  std::uint64_t* bits, std::int32_t words);
+
+// On a true-colour framebuffer, a mask blit given by such bits and the
+// image blit after it, in one pass: out[x] = (black ? 0 : out[x]) OR
+// table[source[x]], with the neutral index as above.
+void WideMaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral, std::uint8_t neutral,
+                            const std::uint64_t* black, std::int32_t words);
+
 // Whether the kernels may run here; tests turn them off to reach the
 // narrow loops on the same machine.
 bool WideBlitsAvailable();

@@ -13,6 +13,8 @@ std::unique_ptr<Display>& Slot() {
 }  // namespace
 
 void Framebuffer::Resize(int w, int h, bool palette) {
+    // The pixels all become black, as a waiting mask would leave them.
+    waitingMask.waiting = false;
     width = w;
     height = h;
     indexed = palette;
@@ -23,6 +25,21 @@ void Framebuffer::Resize(int w, int h, bool palette) {
     } else {
         rgb.assign(count, 0);
         index.clear();
+    }
+}
+
+void Framebuffer::SettleWaitingMask() {
+    WaitingMask& mask = waitingMask;
+    mask.waiting = false;
+    for (int row = 0; row < mask.rows; ++row) {
+        const std::size_t line = std::size_t(mask.top + row) * std::size_t(width) + std::size_t(mask.left);
+        for (int word = 0; word < mask.words; ++word) {
+            for (std::uint64_t bits = mask.black[std::size_t(row) * mask.words + word]; bits != 0; bits &= bits - 1) {
+                const std::size_t at = line + std::size_t(64 * word + __builtin_ctzll(bits));
+                if (indexed) index[at] = 0;
+                else rgb[at] = 0;
+            }
+        }
     }
 }
 

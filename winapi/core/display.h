@@ -18,6 +18,19 @@
 
 namespace w32 {
 
+// A sprite's mask blit that waits for the image blit after it, so that the
+// two are done in one pass over the screen lines (winapi/core/blit.cpp):
+// the pixels of an area that the mask turns black.
+struct WaitingMask {
+    bool waiting = false;
+    int left = 0, top = 0;       // the area's first column and row
+    int rows = 0, count = 0;     // its height and width
+    int words = 0;               // 64-bit words of bits per row
+    // Bit x % 64 of word (row x words + x / 64): pixel (left + x, top + row)
+    // turns black. Kept between blits so that a frame allocates nothing.
+    std::vector<std::uint64_t> black;
+};
+
 // Pixels of a screen or of one native window, rows top-down.
 struct Framebuffer {
     int width = 0;
@@ -26,8 +39,18 @@ struct Framebuffer {
     std::vector<std::uint32_t> rgb;      // true colour: 0x00RRGGBB
     std::vector<std::uint8_t> index;     // palette display: palette indices
     PALETTEENTRY palette[256] = {};      // palette display: the realised palette
+    // Every use of the pixels but the image blit it waits for settles it
+    // first, so that readers see the mask done.
+    WaitingMask waitingMask;
 
     void Resize(int w, int h, bool palette);
+    // Carries out a waiting mask blit, if there is one.
+    void Settle() {
+        if (waitingMask.waiting) SettleWaitingMask();
+    }
+
+private:
+    void SettleWaitingMask();
 };
 
 // The backend's name for a window: a serial number headless, the X window

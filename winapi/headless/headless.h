@@ -72,11 +72,14 @@ public:
     // nothing can come any more, and the run is ended (Terminate).
     void WaitForEvent(std::uint32_t milliseconds) override;
 
-    // For tests and the front end.
-    Framebuffer& Screen() { return screen_; }
+    // For tests and the front end; both see every blit done.
+    Framebuffer& Screen() {
+        screen_.Settle();
+        return screen_;
+    }
     // The pixel at (x, y) as 0x00RRGGBB (through the palette on a palette
     // display).
-    std::uint32_t PixelRgb(int x, int y) const;
+    std::uint32_t PixelRgb(int x, int y);
     // Events: queued now for the next poll, or scheduled.
     void Queue(const DisplayEvent& event);
     void Schedule(const ScriptedEvent& scripted);
