@@ -189,6 +189,12 @@ TESSIVANE_WIDE bool MaskBitsOf(const std::uint8_t* source, std::ptrdiff_t source
     return true;
 }
 
+// How many rows ahead the combined pass asks for the screen's lines: the
+// rows lie a page or more apart, and a moving sprite reaches lines that
+// are seldom in the caches; the processor's own prefetching does not
+// follow it there. (Four to eight rows gave the same few per cent.)
+constexpr std::int32_t kRowsAhead = 4;
+
 // The combined pass writes only the pixels that change, those the mask
 // blackens and those the image paints, and reads the screen only where the
 // image paints over a pixel the mask keeps. A sprite's mask keeps exactly
@@ -210,6 +216,11 @@ TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& 
     const std::uint8_t* source = rows.source;
     for (std::int32_t row = 0; row < rows.rows;
          ++row, line += rows.outStride, source += rows.sourceStep, black += words) {
+        if (row + kRowsAhead < rows.rows) {
+            const char* ahead = reinterpret_cast<const char*>(line + kRowsAhead * rows.outStride);
+            for (std::int32_t offset = 0; offset < 4 * count + 63; offset += 64)
+                _mm_prefetch(ahead + offset, _MM_HINT_T0);
+        }
         for (std::int32_t x = 0, word = 0; x < count; x += 64, ++word) {
             const std::int32_t n = std::min<std::int32_t>(count - x, 64);
             const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
