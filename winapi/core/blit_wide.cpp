@@ -80,6 +80,47 @@ TESSIVANE_WIDE inline __m512i LookUp(__m512i index, __mmask64 high, __m512i q0, 
                                   _mm512_permutex2var_epi8(q2, index, q3));
 }
 
+// A colour table's byte planes in registers, four vectors each, and the
+// pixel order.
+struct PlaneRegisters {
+    __m512i b0, b1, b2, b3, g0, g1, g2, g3, r0, r1, r2, r3, order;
+};
+
+TESSIVANE_WIDE inline PlaneRegisters LoadPlanes(const TablePlanes& planes) {
+    PlaneRegisters t;
+    t.b0 = _mm512_load_si512(planes.blue);
+    t.b1 = _mm512_load_si512(planes.blue + 64);
+    t.b2 = _mm512_load_si512(planes.blue + 128);
+    t.b3 = _mm512_load_si512(planes.blue + 192);
+    t.g0 = _mm512_load_si512(planes.green);
+    t.g1 = _mm512_load_si512(planes.green + 64);
+    t.g2 = _mm512_load_si512(planes.green + 128);
+    t.g3 = _mm512_load_si512(planes.green + 192);
+    t.r0 = _mm512_load_si512(planes.red);
+    t.r1 = _mm512_load_si512(planes.red + 64);
+    t.r2 = _mm512_load_si512(planes.red + 128);
+    t.r3 = _mm512_load_si512(planes.red + 192);
+    t.order = _mm512_load_si512(kPixelOrder.at);
+    return t;
+}
+
+// The colours of 64 source indices, as four vectors of sixteen pixels in
+// order.
+TESSIVANE_WIDE inline void LookUpPixels(const PlaneRegisters& t, __m512i raw, __m512i* pixels) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i index = _mm512_permutexvar_epi8(t.order, raw);
+    const __mmask64 high = _mm512_movepi8_mask(index);
+    const __m512i b = LookUp(index, high, t.b0, t.b1, t.b2, t.b3);
+    const __m512i g = LookUp(index, high, t.g0, t.g1, t.g2, t.g3);
+    const __m512i r = LookUp(index, high, t.r0, t.r1, t.r2, t.r3);
+    const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
+    const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
+    pixels[0] = _mm512_unpacklo_epi16(bgLow, rLow);
+    pixels[1] = _mm512_unpackhi_epi16(bgLow, rLow);
+    pixels[2] = _mm512_unpacklo_epi16(bgHigh, rHigh);
+    pixels[3] = _mm512_unpackhi_epi16(bgHigh, rHigh);
+}
+
 template <bool Or>
 TESSIVANE_WIDE inline __m512i Combine(__m512i screen, __m512i colour) {
     return Or ? _mm512_or_si512(screen, colour) : _mm512_and_si512(screen, colour);
@@ -88,13 +129,7 @@ TESSIVANE_WIDE inline __m512i Combine(__m512i screen, __m512i colour) {
 template <bool Or>
 TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, bool hasNeutral,
                                std::uint8_t neutral) {
-    const __m512i b0 = _mm512_load_si512(planes.blue), b1 = _mm512_load_si512(planes.blue + 64),
-                  b2 = _mm512_load_si512(planes.blue + 128), b3 = _mm512_load_si512(planes.blue + 192);
-    const __m512i g0 = _mm512_load_si512(planes.green), g1 = _mm512_load_si512(planes.green + 64),
-                  g2 = _mm512_load_si512(planes.green + 128), g3 = _mm512_load_si512(planes.green + 192);
-    const __m512i r0 = _mm512_load_si512(planes.red), r1 = _mm512_load_si512(planes.red + 64),
-                  r2 = _mm512_load_si512(planes.red + 128), r3 = _mm512_load_si512(planes.red + 192);
-    const __m512i order = _mm512_load_si512(kPixelOrder.at);
+    const PlaneRegisters table = LoadPlanes(planes);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
     // A mask's table: index 0 black and 255 white, as in a palette. A step
@@ -125,15 +160,8 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
                     continue;
                 }
             }
-            const __m512i index = _mm512_permutexvar_epi8(order, raw);
-            const __mmask64 high = _mm512_movepi8_mask(index);
-            const __m512i b = LookUp(index, high, b0, b1, b2, b3);
-            const __m512i g = LookUp(index, high, g0, g1, g2, g3);
-            const __m512i r = LookUp(index, high, r0, r1, r2, r3);
-            const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
-            const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
-            const __m512i pixels[4] = {_mm512_unpacklo_epi16(bgLow, rLow), _mm512_unpackhi_epi16(bgLow, rLow),
-                                       _mm512_unpacklo_epi16(bgHigh, rHigh), _mm512_unpackhi_epi16(bgHigh, rHigh)};
+            __m512i pixels[4];
+            LookUpPixels(table, raw, pixels);
             for (int group = 0; group < 4; ++group) {
                 const std::int32_t left = n - 16 * group;
                 if (left <= 0) break;
@@ -202,13 +230,7 @@ constexpr std::int32_t kRowsAhead = 4;
 // line at all, and the lines it reaches first cost a store, not a load.
 TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasNeutral,
                                        std::uint8_t neutral, const std::uint64_t* black, std::int32_t words) {
-    const __m512i b0 = _mm512_load_si512(planes.blue), b1 = _mm512_load_si512(planes.blue + 64),
-                  b2 = _mm512_load_si512(planes.blue + 128), b3 = _mm512_load_si512(planes.blue + 192);
-    const __m512i g0 = _mm512_load_si512(planes.green), g1 = _mm512_load_si512(planes.green + 64),
-                  g2 = _mm512_load_si512(planes.green + 128), g3 = _mm512_load_si512(planes.green + 192);
-    const __m512i r0 = _mm512_load_si512(planes.red), r1 = _mm512_load_si512(planes.red + 64),
-                  r2 = _mm512_load_si512(planes.red + 128), r3 = _mm512_load_si512(planes.red + 192);
-    const __m512i order = _mm512_load_si512(kPixelOrder.at);
+    const PlaneRegisters table = LoadPlanes(planes);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
     const std::int32_t count = rows.count;
@@ -235,15 +257,8 @@ TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& 
                 }
                 continue;
             }
-            const __m512i index = _mm512_permutexvar_epi8(order, raw);
-            const __mmask64 high = _mm512_movepi8_mask(index);
-            const __m512i b = LookUp(index, high, b0, b1, b2, b3);
-            const __m512i g = LookUp(index, high, g0, g1, g2, g3);
-            const __m512i r = LookUp(index, high, r0, r1, r2, r3);
-            const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
-            const __m512i rLow = _mm512_unpacklo_epi8(r, zero), rHigh = _mm512_unpackhi_epi8(r, zero);
-            const __m512i pixels[4] = {_mm512_unpacklo_epi16(bgLow, rLow), _mm512_unpackhi_epi16(bgLow, rLow),
-                                       _mm512_unpacklo_epi16(bgHigh, rHigh), _mm512_unpackhi_epi16(bgHigh, rHigh)};
+            __m512i pixels[4];
+            LookUpPixels(table, raw, pixels);
             for (int group = 0; group < 4; ++group) {
                 const __mmask16 blackPart = static_cast<__mmask16>(blackened >> (16 * group));
                 const __mmask16 paintPart = static_cast<__mmask16>(painted >> (16 * group));
