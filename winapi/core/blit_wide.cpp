@@ -201,20 +201,23 @@ TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
 
 TESSIVANE_WIDE bool MaskBitsOf(const std::uint8_t* source, std::ptrdiff_t sourceStep, std::int32_t rows,
                                std::int32_t count, std::uint64_t* bits, std::int32_t words) {
-    const __m512i zero = _mm512_setzero_si512();
     const __m512i allBits = _mm512_set1_epi8(-1);
+    // The lanes of the row's last step; the steps before it are whole.
+    const std::int32_t last = count - 64 * (words - 1);
+    const __mmask64 lastValid = last == 64 ? ~__mmask64(0) : (__mmask64(1) << last) - 1;
+    // Any byte neither black nor white, over all rows: tested once at the end.
+    __mmask64 other = 0;
     for (std::int32_t row = 0; row < rows; ++row, source += sourceStep, bits += words) {
-        for (std::int32_t x = 0, word = 0; x < count; x += 64, ++word) {
-            const std::int32_t n = std::min<std::int32_t>(count - x, 64);
-            const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
-            const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
-            const __mmask64 black = _mm512_cmpeq_epi8_mask(raw, zero) & valid;
-            const __mmask64 white = _mm512_cmpeq_epi8_mask(raw, allBits) & valid;
-            if ((black | white) != valid) return false;
-            bits[word] = black;
+        for (std::int32_t word = 0; word < words; ++word) {
+            const __mmask64 valid = word + 1 < words ? ~__mmask64(0) : lastValid;
+            const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + 64 * word);
+            const __mmask64 black = _mm512_mask_testn_epi8_mask(valid, raw, raw);
+            const __mmask64 white = _mm512_mask_cmpeq_epi8_mask(valid, raw, allBits);
+            other = _kor_mask64(other, _kandn_mask64(_kor_mask64(black, white), valid));
+            bits[word] = _cvtmask64_u64(black);
         }
     }
-    return true;
+    return _cvtmask64_u64(other) == 0;
 }
 
 // How many rows ahead the combined pass asks for the screen's lines: the
