@@ -310,22 +310,15 @@ BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuff
 // doing them at once gained nothing.) Anything else that uses the
 // framebuffer settles it first. Keeping bits, not the caller's pointer,
 // leaves the caller free to change or free its bitmap once the call
-// returns, as the platform does.
-struct MaskRows {
-    const std::uint8_t* source;  // the first row's first byte
-    std::ptrdiff_t step;         // from one row to the next
-    std::int32_t rows, count;
-};
-
-// Room is made for the blit's whole extent (widestRows by widestCount), so
-// that the clipped sizes of later frames fit without another allocation.
-bool WaitForImage(Framebuffer& pixels, const MaskRows& mask, LONG left, LONG top, int widestRows, int widestCount) {
+// returns, as the platform does. The bits' room is made for the blit's
+// whole extent (widestRows by widestCount), so that the clipped sizes of
+// later frames fit without another allocation.
+bool WaitForImage(Framebuffer& pixels, const WideRows& mask, LONG left, LONG top, int widestRows, int widestCount) {
     WaitingMask& waiting = pixels.waitingMask;
     const int words = (mask.count + 63) / 64;
     const std::size_t room = std::size_t(widestRows) * std::size_t((widestCount + 63) / 64);
-    if (waiting.black.capacity() < room) waiting.black.reserve(room);
-    waiting.black.resize(std::max(waiting.black.size(), std::size_t(mask.rows) * std::size_t(words)));
-    if (!WideMaskBits(mask.source, mask.step, mask.rows, mask.count, waiting.black.data(), words)) return false;
+    if (waiting.black.size() < room) waiting.black.resize(room);
+    if (!WideMaskBits(mask.source, mask.sourceStep, mask.rows, mask.count, waiting.black.data(), words)) return false;
     waiting.waiting = true;
     waiting.left = left;
     waiting.top = top;
@@ -424,41 +417,36 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
                            rowOp);
             };
             const bool wide = WideBlitsEnabled();
-            if (wide && !indexed && within.low < within.high) {
-                const LONG firstRow = LONG(area.top + within.low);
-                const std::int32_t rowCount = std::int32_t(within.high - within.low);
-                if (op == 0 && (colourSet.table[0] & 0xFFFFFF) == 0 && (colourSet.table[255] & 0xFFFFFF) == 0xFFFFFF) {
-                    pixels.Settle();
-                    const MaskRows mask{base + (first + within.low * step) * stride + (from + shift),
-                                        std::ptrdiff_t(step * stride), rowCount, count};
-                    if (WaitForImage(pixels, mask, from, firstRow, std::min(destHeight, pixels.height),
-                                     std::min(destWidth, pixels.width))) {
-                        MarkDirty(*record, area);
-                        return srcHeight;
+            const LONG firstRow = LONG(area.top + within.low);
+            const std::int32_t rowCount = std::int32_t(within.high - within.low);
+            // The image blit that a waiting mask is kept for does the mask
+            // with it; anything else settles the mask first.
+            const bool joinsMask = wide && !indexed && op == 1 && WaitsFor(pixels, from, firstRow, rowCount, count);
+            if (!joinsMask) pixels.Settle();
+            if (wide && !indexed) {
+                if (rowCount > 0) {
+                    const WideRows run = span(pixels.rgb.data());
+                    const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
+                    const bool blackAndWhite =
+                        (colourSet.table[0] & 0xFFFFFF) == 0 && (colourSet.table[255] & 0xFFFFFF) == 0xFFFFFF;
+                    if (joinsMask) {
+                        WaitingMask& waiting = pixels.waitingMask;
+                        waiting.waiting = false;
+                        WideMaskedSpriteRowsOr(run, colourSet.planes, hasNeutral, neutral, waiting.black.data(),
+                                               waiting.words);
+                    } else if (op == 1) {
+                        WideSpriteRowsOr(run, colourSet.planes, hasNeutral, neutral);
+                    } else if (!blackAndWhite || !WaitForImage(pixels, run, from, firstRow,
+                                                               std::min(destHeight, pixels.height),
+                                                               std::min(destWidth, pixels.width))) {
+                        WideSpriteRowsAnd(run, colourSet.planes, hasNeutral, neutral);
                     }
-                } else if (op == 1 && WaitsFor(pixels, from, firstRow, rowCount, count)) {
-                    WaitingMask& waiting = pixels.waitingMask;
-                    waiting.waiting = false;
-                    WideMaskedSpriteRowsOr(span(pixels.rgb.data()), colourSet.planes, hasNeutral,
-                                           static_cast<std::uint8_t>(neutralRun & 0xFF), waiting.black.data(),
-                                           waiting.words);
-                    MarkDirty(*record, area);
-                    return srcHeight;
                 }
-            }
-            pixels.Settle();
-            if (wide && colourSet.identity) {
-                if (within.low < within.high) {
+            } else if (wide && colourSet.identity) {
+                if (rowCount > 0) {
                     const WideIndexRows run = span(pixels.index.data());
                     if (op == 0) WideDirectRowsAnd(run);
                     else WideDirectRowsOr(run);
-                }
-            } else if (wide && !indexed) {
-                const std::uint8_t neutral = static_cast<std::uint8_t>(neutralRun & 0xFF);
-                if (within.low < within.high) {
-                    const WideRows run = span(pixels.rgb.data());
-                    if (op == 0) WideSpriteRowsAnd(run, colourSet.planes, hasNeutral, neutral);
-                    else WideSpriteRowsOr(run, colourSet.planes, hasNeutral, neutral);
                 }
             } else {
                 WithSpriteOp(op, [&](auto which) {
