@@ -121,6 +121,17 @@ TESSIVANE_WIDE inline void LookUpPixels(const PlaneRegisters& t, __m512i raw, __
     pixels[3] = _mm512_unpackhi_epi16(bgHigh, rHigh);
 }
 
+// The first n of 64 lanes (n from 0 to 64).
+inline __mmask64 FirstLanes(std::int32_t n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
+
+// Stores value to the pixels of a 64-pixel step whose lanes are set.
+TESSIVANE_WIDE inline void StoreLanes(std::uint32_t* at, __mmask64 lanes, __m512i value) {
+    for (int group = 0; group < 4; ++group) {
+        const __mmask16 part = static_cast<__mmask16>(lanes >> (16 * group));
+        if (part) _mm512_mask_storeu_epi32(at + 16 * group, part, value);
+    }
+}
+
 template <bool Or>
 TESSIVANE_WIDE inline __m512i Combine(__m512i screen, __m512i colour) {
     return Or ? _mm512_or_si512(screen, colour) : _mm512_and_si512(screen, colour);
@@ -145,18 +156,14 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
     for (std::int32_t row = 0; row < rows.rows; ++row, line += rows.outStride, source += rows.sourceStep) {
         for (std::int32_t x = 0; x < count; x += 64) {
             const std::int32_t n = std::min<std::int32_t>(count - x, 64);
-            const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+            const __mmask64 valid = FirstLanes(n);
             const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
             if (hasNeutral && (_mm512_cmpeq_epi8_mask(raw, neutralBytes) & valid) == valid) continue;
             if (blackWhite) {
                 const __mmask64 black = _mm512_cmpeq_epi8_mask(raw, zero) & valid;
                 const __mmask64 white = _mm512_cmpeq_epi8_mask(raw, allBits) & valid;
                 if ((black | white) == valid) {
-                    const __mmask64 settled = Or ? white : black;
-                    for (int group = 0; group < 4; ++group) {
-                        const __mmask16 part = static_cast<__mmask16>(settled >> (16 * group));
-                        if (part) _mm512_mask_storeu_epi32(line + x + 16 * group, part, settledValue);
-                    }
+                    StoreLanes(line + x, Or ? white : black, settledValue);
                     continue;
                 }
             }
@@ -191,7 +198,7 @@ TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
                                 Combine<Or>(_mm512_loadu_si512(line + x), _mm512_loadu_si512(source + x)));
         }
         if (x < count) {
-            const __mmask64 part = (__mmask64(1) << (count - x)) - 1;
+            const __mmask64 part = FirstLanes(count - x);
             _mm512_mask_storeu_epi8(line + x, part,
                                     Combine<Or>(_mm512_maskz_loadu_epi8(part, line + x),
                                                 _mm512_maskz_loadu_epi8(part, source + x)));
@@ -203,8 +210,7 @@ TESSIVANE_WIDE bool MaskBitsOf(const std::uint8_t* source, std::ptrdiff_t source
                                std::int32_t count, std::uint64_t* bits, std::int32_t words) {
     const __m512i allBits = _mm512_set1_epi8(-1);
     // The lanes of the row's last step; the steps before it are whole.
-    const std::int32_t last = count - 64 * (words - 1);
-    const __mmask64 lastValid = last == 64 ? ~__mmask64(0) : (__mmask64(1) << last) - 1;
+    const __mmask64 lastValid = FirstLanes(count - 64 * (words - 1));
     // Any byte neither black nor white, over all rows: tested once at the end.
     __mmask64 other = 0;
     for (std::int32_t row = 0; row < rows; ++row, source += sourceStep, bits += words) {
@@ -247,17 +253,13 @@ TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& 
                 _mm_prefetch(ahead + offset, _MM_HINT_T0);
         }
         for (std::int32_t x = 0, word = 0; x < count; x += 64, ++word) {
-            const std::int32_t n = std::min<std::int32_t>(count - x, 64);
-            const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+            const __mmask64 valid = FirstLanes(count - x);
             const __m512i raw = _mm512_maskz_loadu_epi8(valid, source + x);
             const __mmask64 blackened = black[word];
             const __mmask64 painted = hasNeutral ? _mm512_mask_cmpneq_epi8_mask(valid, raw, neutralBytes) : valid;
             if ((blackened | painted) == 0) continue;
             if (painted == 0) {
-                for (int group = 0; group < 4; ++group) {
-                    const __mmask16 part = static_cast<__mmask16>(blackened >> (16 * group));
-                    if (part) _mm512_mask_storeu_epi32(line + x + 16 * group, part, zero);
-                }
+                StoreLanes(line + x, blackened, zero);
                 continue;
             }
             __m512i pixels[4];
