@@ -65,8 +65,9 @@ void StepFrame(HWND window) {
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];
     if (s.CycleCounter > 0) {
-        x += RoundToEven(HeadingCos(s.Heading[0]) * s.StepLength);
-        y += RoundToEven(HeadingSin(s.Heading[0]) * s.StepLength);
+        const HeadingTrig trig = HeadingCosSin(s.Heading[0]);
+        x += RoundToEven(trig.cos * s.StepLength);
+        y += RoundToEven(trig.sin * s.StepLength);
     }
 
     const std::int32_t edge = -2 * s.SphereRadius;

@@ -1,12 +1,10 @@
-// Heading sine and cosine for hosts without an x87 unit: the C library's
+// Heading cosine and sine for hosts without an x87 unit: the C library's
 // long double functions. Not bit-exact with the x87 builds: a walk from
 // the same seed may drift by a pixel once a rounding falls differently.
 #include <cmath>
 
 #include "render/trig.h"
 
-long double HeadingCos(long double angle) { return std::cos(angle); }
-
-long double HeadingSin(long double angle) { return std::sin(angle); }
+HeadingTrig HeadingCosSin(long double angle) { return {std::cos(angle), std::sin(angle)}; }
 
 bool HeadingTrigIsX87() { return false; }

@@ -1,20 +1,17 @@
-// Heading sine and cosine from the x87 unit's fsin and fcos.
+// Heading cosine and sine from the x87 unit, both from one fsincos.
 //
-// Both instructions take any angle below 2^63 in magnitude and reduce it
-// themselves (with their own 66-bit approximation of pi); a heading never
-// comes near that bound. The build picks this file on i686 and x86_64.
+// fsincos gives the same bits as fsin and fcos apart (the unit runs one
+// reduction and one approximation for all three) in well under the time of
+// the two. Each takes any angle below 2^63 in magnitude and reduces it
+// itself (with its own 66-bit approximation of pi); a heading never comes
+// near that bound. The build picks this file on i686 and x86_64.
 #include "render/trig.h"
 
-long double HeadingCos(long double angle) {
-    long double result;
-    __asm__("fcos" : "=t"(result) : "0"(angle));
-    return result;
-}
-
-long double HeadingSin(long double angle) {
-    long double result;
-    __asm__("fsin" : "=t"(result) : "0"(angle));
-    return result;
+HeadingTrig HeadingCosSin(long double angle) {
+    long double cos, sin;
+    // fsincos leaves the cosine on top of the stack and the sine below it.
+    __asm__("fsincos" : "=t"(cos), "=u"(sin) : "0"(angle));
+    return {cos, sin};
 }
 
 bool HeadingTrigIsX87() { return true; }
