@@ -346,23 +346,29 @@ TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
 
 // The same bitmap, colour table and all, blitted again after its colours
 // were changed in place, or after another palette was realised: each blit
-// maps the colours as they are then, on either display.
+// maps the colours as they are then, on either display. The reserved byte
+// of a colour never reaches the screen.
 TEST(StretchDIBits, SpriteColoursAreTakenAsTheyAreAtEachBlit) {
     Dib dib(4, 1);
     for (int i = 0; i < 4; ++i) dib.At(i, 0) = static_cast<std::uint8_t>(i);
-    {
+    for (bool wide : {true, false}) {
+        if (wide && !w32::WideBlitsAvailable()) continue;
+        w32::SetWideBlitsEnabled(wide);
+        SCOPED_TRACE(wide ? "wide" : "narrow");
         Screen screen(4, 1, false);
         const std::uint32_t first[4] = {0x000000, 0x102030, 0x405060, 0x708090};
         const std::uint32_t second[4] = {0x000000, 0x0A0B0C, 0x405061, 0xF0E0D0};
         for (const std::uint32_t* colours : {first, second, first}) {
             for (int i = 0; i < 4; ++i) {
                 dib.SetColour(i, colours[i]);
+                dib.Colour(i).rgbReserved = colours == second ? 0xA5 : 0;
                 screen.Rgb(i, 0) = 0;
             }
             StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCPAINT);
             for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Rgb(i, 0), colours[i]) << i;
         }
     }
+    w32::SetWideBlitsEnabled(true);
     {
         Screen screen(4, 1, true);
         HPALETTE halftone = CreateHalftonePalette(screen.dc);

@@ -290,11 +290,20 @@ BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuff
     }
     newest ^= 1;
     Slot& slot = recent[newest];
-    QuadsToRgb(quads, colours, slot.result.table);
-    ToFramebufferValues(slot.result.table, colours, pixels);
-    DeriveColours(pixels.indexed, &slot.result);
-    std::memcpy(slot.quads, quads, std::size_t(colours) * 4);
-    if (pixels.indexed) std::memcpy(slot.palette, pixels.palette, sizeof slot.palette);
+    if (!pixels.indexed && colours == 256 && wide) {
+        // A whole table on a true-colour screen, as a sprite's image
+        // blit meets a new one every frame: its values are its own, and
+        // one pass takes them, their planes and the key.
+        TakeWholeTable(quads, slot.result.table, &slot.result.planes, slot.quads);
+        slot.result.identity = false;
+        slot.result.neutral[0] = slot.result.neutral[1] = -2;
+    } else {
+        QuadsToRgb(quads, colours, slot.result.table);
+        ToFramebufferValues(slot.result.table, colours, pixels);
+        DeriveColours(pixels.indexed, &slot.result);
+        std::memcpy(slot.quads, quads, std::size_t(colours) * 4);
+        if (pixels.indexed) std::memcpy(slot.palette, pixels.palette, sizeof slot.palette);
+    }
     slot.colours = colours;
     slot.indexed = pixels.indexed;
     slot.wide = wide;

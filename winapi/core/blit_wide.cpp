@@ -55,6 +55,21 @@ TESSIVANE_WIDE void SplitTable(const std::uint32_t* table, TablePlanes* planes) 
     }
 }
 
+TESSIVANE_WIDE void TakeWholeTable(const unsigned char* quads, std::uint32_t* table, TablePlanes* planes,
+                                   unsigned char* copy) {
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
+    for (int i = 0; i < 256; i += 16) {
+        const __m512i entries = _mm512_loadu_si512(quads + 4 * i);
+        _mm512_storeu_si512(copy + 4 * i, entries);
+        _mm512_storeu_si512(table + i, _mm512_and_si512(entries, rgb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(planes->blue + i), _mm512_cvtepi32_epi8(entries));
+        _mm_store_si128(reinterpret_cast<__m128i*>(planes->green + i),
+                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 8)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(planes->red + i),
+                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 16)));
+    }
+}
+
 namespace {
 
 // The in-lane byte and word interleaves put source byte 16L + 4k + i of a
@@ -305,6 +320,7 @@ void WideSpriteRowsOr(const WideRows& rows, const TablePlanes& planes, bool hasN
 
 bool WideBlitsAvailable() { return false; }
 void SplitTable(const std::uint32_t*, TablePlanes*) {}
+void TakeWholeTable(const unsigned char*, std::uint32_t*, TablePlanes*, unsigned char*) {}
 void WideSpriteRowsAnd(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 void WideSpriteRowsOr(const WideRows&, const TablePlanes&, bool, std::uint8_t) {}
 void WideDirectRowsAnd(const WideIndexRows&) {}

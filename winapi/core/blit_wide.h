@@ -21,6 +21,11 @@ struct TablePlanes {
 // Like the row kernels below, only to be called where WideBlitsEnabled().
 void SplitTable(const std::uint32_t* table, TablePlanes* planes);
 
+// A bitmap's whole colour table (256 RGBQUADs) in one pass: its values
+// 0x00RRGGBB into table, their planes, and the table's bytes as they are
+// into copy.
+void TakeWholeTable(const unsigned char* quads, std::uint32_t* table, TablePlanes* planes, unsigned char* copy);
+
 // Rows of a sprite blit: out[x] for x below count, on each of rows rows;
 // from one row to the next, out moves by outStride pixels and source by
 // sourceStep bytes.
