@@ -1,6 +1,5 @@
 // The colour ramp (shade k is k/255 of a base colour) and the colour cycle
 // that moves the base colour in 19 steps to a new random target.
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +44,16 @@ void RampComponent(BYTE* __restrict level, std::int32_t component) {
         return;
     }
     for (std::int32_t k = 0; k < 256; ++k) level[k * 4] = RampLevel(component, k);
+}
+
+// n / 19 rounded to the nearest integer, in integers: a whole number of
+// nineteenths is never an exact half, so there is no tie to break, and the
+// result is the one extended-precision division and rounding give, without
+// the x87 unit. It is floor((2n + 19) / 38).
+std::int64_t NearestNineteenth(std::int64_t n) {
+    const std::int64_t twice = 2 * n + 19;
+    const std::int64_t quotient = twice / 38;
+    return twice % 38 < 0 ? quotient - 1 : quotient;
 }
 
 }  // namespace
@@ -115,9 +124,7 @@ void AdvanceColourCycle() {
         std::int32_t value[3];
         for (int c = 0; c < 3; ++c) {
             const std::int64_t step = (static_cast<std::int64_t>(s.ToColour[c]) - s.FromColour[c]) * s.CycleCounter;
-            // Rounded to nearest, ties to even (rint: see frame.cpp).
-            value[c] = static_cast<std::int32_t>(
-                std::rint(static_cast<long double>(s.FromColour[c]) + static_cast<long double>(step) / 19));
+            value[c] = static_cast<std::int32_t>(NearestNineteenth(19 * static_cast<std::int64_t>(s.FromColour[c]) + step));
         }
         BuildColourRamp(value[0], value[1], value[2]);
         return;

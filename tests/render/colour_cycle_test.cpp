@@ -107,6 +107,31 @@ TEST_P(ColourCycle, InterpolationRoundsToNearestNineteenth) {
     }
 }
 
+// Far outside the colour range, both ways and below zero, the values are
+// still those of an extended-precision division by 19 rounded to nearest
+// (as the low byte that the ramp's last entry keeps of each).
+TEST_P(ColourCycle, InterpolationMatchesExtendedPrecisionRoundingEverywhere) {
+    const int ends[] = {-100000, -2543, -256, -1, 0, 1, 7, 254, 255, 256, 9999, 1234567};
+    for (int from : ends) {
+        for (int to : ends) {
+            for (int counter = 0; counter < 19; ++counter) {
+                SetColours({from, to, from + to}, {to, from, to - from}, counter);
+                const int froms[3] = {from, to, from + to}, tos[3] = {to, from, to - from};
+                AdvanceColourCycle();
+                const Rgb got = RampEntry(255);
+                for (int c = 0; c < 3; ++c) {
+                    const long double exact =
+                        static_cast<long double>(froms[c]) +
+                        static_cast<long double>(static_cast<std::int64_t>(tos[c] - froms[c]) * (counter + 1)) / 19;
+                    const std::int64_t want = static_cast<std::int64_t>(std::rint(exact));
+                    ASSERT_EQ(got[c], static_cast<int>(want & 0xFF))
+                        << "from " << froms[c] << " to " << tos[c] << " at counter " << counter + 1;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(ColourCycle, TwentiethStepDrawsNewTargetWithoutRebuildingTheRamp) {
     SetColours({30, 60, 90}, {200, 100, 20}, 0);
     BuildColourRamp(30, 60, 90);
