@@ -115,11 +115,14 @@ bool SamePalette(const PALETTEENTRY* a, const PALETTEENTRY* b) {
     const PALETTEENTRY colourBytes = {0xFF, 0xFF, 0xFF, 0};
     std::uint32_t mask;
     std::memcpy(&mask, &colourBytes, sizeof mask);
-    std::uint32_t words[2][256];
-    std::memcpy(words[0], a, sizeof words[0]);
-    std::memcpy(words[1], b, sizeof words[1]);
+    // Entry by entry in place, which the compiler turns into vector code.
     std::uint32_t difference = 0;
-    for (int i = 0; i < 256; ++i) difference |= (words[0][i] ^ words[1][i]) & mask;
+    for (int i = 0; i < 256; ++i) {
+        std::uint32_t left, right;
+        std::memcpy(&left, a + i, sizeof left);
+        std::memcpy(&right, b + i, sizeof right);
+        difference |= (left ^ right) & mask;
+    }
     return difference == 0;
 }
 
