@@ -406,15 +406,18 @@ TEST(StretchDIBits, SpriteColoursAreTakenAsTheyAreAtEachBlit) {
 // A mask of black and white alone may be left to be done with the image
 // blit that follows it (on a true-colour screen, by the wide kernels).
 // Whatever comes next, the screen ends as if each call had been done when
-// it was made: the image blit over the same area or another, the mask's
-// bits changed by its owner before the image blit, another mask blit, a
-// fill, a pixel read; and a mask with a grey index in it.
+// it was made: the image blit over the same area or another, a sprite's
+// image (painting only where its mask blackens, and black in places
+// there), the mask's bits changed by its owner before the image blit,
+// another mask blit, a fill, a pixel read; and a mask with a grey index in
+// it.
 TEST(StretchDIBits, AMaskBlitThatWaitsEndsAsIfDoneAtOnce) {
-    enum Next { SameArea, Shifted, MaskRewritten, SecondMask, Fill, Read, GreyMask };
+    enum Next { SameArea, SpriteImage, Shifted, MaskRewritten, SecondMask, Fill, Read, GreyMask };
     const struct {
         const char* name;
         Next next;
     } cases[] = {{"image blit over the same area", SameArea},
+                 {"a sprite's image over the same area", SpriteImage},
                  {"image blit a pixel to the right", Shifted},
                  {"mask bits rewritten before the image blit", MaskRewritten},
                  {"a second mask blit elsewhere first", SecondMask},
@@ -451,6 +454,7 @@ TEST(StretchDIBits, AMaskBlitThatWaitsEndsAsIfDoneAtOnce) {
                     const bool inside = x > r * 3 && x < W - r * 5;
                     mask.At(x, r) = inside ? 0 : 255;
                     image.At(x, r) = static_cast<std::uint8_t>(inside || x % 9 == 4 ? next() & 0xFF : 0);
+                    if (c.next == SpriteImage) image.At(x, r) = inside && x % 7 != 3 ? image.At(x, r) | 1 : 0;
                 }
             if (c.next == GreyMask) mask.At(W / 2, 3) = 0x80;
             // The reference: each call done as it is made.

@@ -279,6 +279,17 @@ TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& 
             }
             __m512i pixels[4];
             LookUpPixels(table, raw, pixels);
+            if (_kandn_mask64(blackened, painted) == 0) {
+                // Every pixel painted is also blackened, as everywhere on a
+                // sprite: the changed pixels are the blackened ones, and
+                // each takes its colour alone (black where the image is
+                // neutral).
+                for (int group = 0; group < 4; ++group) {
+                    const __mmask16 part = static_cast<__mmask16>(blackened >> (16 * group));
+                    if (part) _mm512_mask_storeu_epi32(line + x + 16 * group, part, pixels[group]);
+                }
+                continue;
+            }
             for (int group = 0; group < 4; ++group) {
                 const __mmask16 blackPart = static_cast<__mmask16>(blackened >> (16 * group));
                 const __mmask16 paintPart = static_cast<__mmask16>(painted >> (16 * group));
