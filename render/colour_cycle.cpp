@@ -95,7 +95,10 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
                                             _mm_unpackhi_epi16(pairs[half], thirds[half])};
                 for (int q = 0; q < 2; ++q) {
                     __m128i* four = out + 2 * half + q;
-                    _mm_storeu_si128(four, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(four), keepBits), entries[q]));
+                    // A colour table's fourth byte is 0: nothing to keep.
+                    _mm_storeu_si128(four, keep == 0 ? entries[q]
+                                                     : _mm_or_si128(_mm_and_si128(_mm_loadu_si128(four), keepBits),
+                                                                    entries[q]));
                 }
             }
         }
