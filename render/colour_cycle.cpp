@@ -127,7 +127,8 @@ void AdvanceColourCycle() {
         std::int32_t value[3];
         for (int c = 0; c < 3; ++c) {
             const std::int64_t step = (static_cast<std::int64_t>(s.ToColour[c]) - s.FromColour[c]) * s.CycleCounter;
-            value[c] = static_cast<std::int32_t>(NearestNineteenth(19 * static_cast<std::int64_t>(s.FromColour[c]) + step));
+            const std::int64_t nineteenths = 19 * static_cast<std::int64_t>(s.FromColour[c]) + step;
+            value[c] = static_cast<std::int32_t>(NearestNineteenth(nineteenths));
         }
         BuildColourRamp(value[0], value[1], value[2]);
         return;

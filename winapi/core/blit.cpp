@@ -292,8 +292,8 @@ BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuff
     Slot& slot = recent[newest];
     if (!pixels.indexed && colours == 256 && wide) {
         // A whole table on a true-colour screen, as a sprite's image
-        // blit meets a new one every frame: its values are its own, and
-        // one pass takes them, their planes and the key.
+        // blit meets a new one every frame: each colour is its own value
+        // there, and one pass takes the values, their planes and the key.
         TakeWholeTable(quads, slot.result.table, &slot.result.planes, slot.quads);
         slot.result.identity = false;
         slot.result.neutral[0] = slot.result.neutral[1] = -2;
