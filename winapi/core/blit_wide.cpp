@@ -42,17 +42,20 @@ namespace {
 
 #define TESSIVANE_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
+// Sixteen colours (blue in the low byte, then green, then red) into their
+// places i to i + 15 of the three planes.
+TESSIVANE_WIDE inline void StorePlanes(__m512i entries, int i, TablePlanes* planes) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(planes->blue + i), _mm512_cvtepi32_epi8(entries));
+    _mm_store_si128(reinterpret_cast<__m128i*>(planes->green + i),
+                    _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 8)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(planes->red + i),
+                    _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 16)));
+}
+
 }  // namespace
 
 TESSIVANE_WIDE void SplitTable(const std::uint32_t* table, TablePlanes* planes) {
-    for (int i = 0; i < 256; i += 16) {
-        const __m512i entries = _mm512_loadu_si512(table + i);
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->blue + i), _mm512_cvtepi32_epi8(entries));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->green + i),
-                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 8)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->red + i),
-                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 16)));
-    }
+    for (int i = 0; i < 256; i += 16) StorePlanes(_mm512_loadu_si512(table + i), i, planes);
 }
 
 TESSIVANE_WIDE void TakeWholeTable(const unsigned char* quads, std::uint32_t* table, TablePlanes* planes,
@@ -62,11 +65,7 @@ TESSIVANE_WIDE void TakeWholeTable(const unsigned char* quads, std::uint32_t* ta
         const __m512i entries = _mm512_loadu_si512(quads + 4 * i);
         _mm512_storeu_si512(copy + 4 * i, entries);
         _mm512_storeu_si512(table + i, _mm512_and_si512(entries, rgb));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->blue + i), _mm512_cvtepi32_epi8(entries));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->green + i),
-                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 8)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(planes->red + i),
-                        _mm512_cvtepi32_epi8(_mm512_srli_epi32(entries, 16)));
+        StorePlanes(entries, i, planes);
     }
 }
 
