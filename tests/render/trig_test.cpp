@@ -45,7 +45,7 @@ TEST(HeadingTrig, CloseToTheLibraryButFromTheFpu) {
 }
 
 #if defined(__i386__) || defined(__x86_64__)
-// The walk is specified by fsin and fcos; the renderer takes both from one
+// The walk is defined by fsin and fcos; the renderer takes both from one
 // fsincos, which must not differ from them in any bit.
 TEST(HeadingTrig, OneInstructionGivesTheBitsOfTheTwo) {
     if (!HeadingTrigIsX87()) GTEST_SKIP() << "no x87 unit on this build";
