@@ -20,6 +20,7 @@ constexpr long double kTurn = 0.3L;
 std::int32_t RoundToEven(long double value) { return static_cast<std::int32_t>(std::rint(value)); }
 
 void ClearSprite() {
+    SettleDepthBuffer();
     RendererState& s = Renderer;
     const std::size_t bytes = static_cast<std::size_t>(s.SurfaceWidth) * static_cast<std::size_t>(s.SurfaceHeight);
     std::memset(SurfaceBits(s.ShadeImage), 0, bytes);

@@ -26,6 +26,16 @@ constexpr int kTableSize = 301;  // cells of the sphere tables in each direction
 constexpr int kSlots = 101;      // position-history slots
 constexpr int kSpheres = 31;     // spheres the history has room for; only sphere 0 moves
 
+// The depth buffer a composed sprite has yet to write: its size and the
+// shifts of its two occluders' lines (ComposeSprite, SettleDepthBuffer).
+struct PendingDepth {
+    BYTE Pending;
+    std::int32_t Width;
+    std::int32_t Height;
+    std::int32_t ShiftX[2];
+    std::int32_t ShiftY[2];
+};
+
 // The renderer's process-global record, zero at start.
 struct RendererState {
     std::int32_t SphereRadius;
@@ -53,6 +63,7 @@ struct RendererState {
     HPALETTE HalftonePalette;
     BYTE ColourRamp[256][4];  // red, green, blue, unused
     BYTE PaletteDevice;
+    PendingDepth DepthToWrite;
 };
 
 extern RendererState Renderer;
@@ -66,7 +77,11 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels);
 // 0, mask 255, depth 0 over the sprite's cells), stamping depth only at
 // each of the count (0 to 2) offsets, and stamping with pixels at (0, 0). Sprite
 // rows must be exactly SurfaceWidth bytes long (a width of a multiple of 4).
+// Nothing in a frame reads the depth buffer, so its cells are written only
+// when SettleDepthBuffer is called, as everything that reads or writes
+// DepthBuffer outside a frame does first (StampSphere among them).
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count);
+void SettleDepthBuffer();
 void StepFrame(HWND window);
 void DitherToHalftone(std::int32_t x, std::int32_t y);
 

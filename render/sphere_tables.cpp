@@ -71,6 +71,8 @@ void BuildSphereTables() {
 }
 
 void CopyRowTables() {
+    // A depth buffer still to be written comes from the copies being replaced.
+    SettleDepthBuffer();
     RendererState& s = Renderer;
     SphereRows& rows = RowTables;
     const std::int32_t w = s.SurfaceWidth, h = s.SurfaceHeight;

@@ -28,3 +28,10 @@ void LimitComposition(ComposeWidth) {}
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     narrow::ComposeSpriteWith(occluders, count);
 }
+
+void SettleDepthBuffer() {
+    PendingDepth& depth = Renderer.DepthToWrite;
+    if (!depth.Pending) return;
+    depth.Pending = 0;
+    narrow::SettleDepthWith(depth);
+}

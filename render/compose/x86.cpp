@@ -1,8 +1,7 @@
 // The sprite composition on x86: its kernels compiled for SSE2, the base of
-// every x86-64 processor, once more for AVX2 and once for AVX-512 BW (which
-// works the wins out in the column pass as bit planes and transposes them
-// for the rows), the widest the processor has taken. All give the same
-// bytes.
+// every x86-64 processor, once more for AVX2 and once for AVX-512 BW (whose
+// rows compare into mask registers), the widest the processor has taken.
+// All give the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -57,13 +56,31 @@ bool CompositionAvailable(ComposeWidth width) {
 
 void LimitComposition(ComposeWidth widest) { Limit = widest; }
 
+namespace {
+
+bool Allowed(ComposeWidth width) { return Limit >= width && CompositionAvailable(width); }
+
+}  // namespace
+
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    const auto allowed = [](ComposeWidth width) { return Limit >= width && CompositionAvailable(width); };
-    if (allowed(ComposeWidth::Bytes64)) {
+    if (Allowed(ComposeWidth::Bytes64)) {
         widest::ComposeSpriteWith(occluders, count);
-    } else if (allowed(ComposeWidth::Bytes32)) {
+    } else if (Allowed(ComposeWidth::Bytes32)) {
         wide::ComposeSpriteWith(occluders, count);
     } else {
         narrow::ComposeSpriteWith(occluders, count);
+    }
+}
+
+void SettleDepthBuffer() {
+    PendingDepth& depth = Renderer.DepthToWrite;
+    if (!depth.Pending) return;
+    depth.Pending = 0;
+    if (Allowed(ComposeWidth::Bytes64)) {
+        widest::SettleDepthWith(depth);
+    } else if (Allowed(ComposeWidth::Bytes32)) {
+        wide::SettleDepthWith(depth);
+    } else {
+        narrow::SettleDepthWith(depth);
     }
 }

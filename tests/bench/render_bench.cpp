@@ -42,7 +42,8 @@ void BM_StampSphere(benchmark::State& state) {
 }
 BENCHMARK(BM_StampSphere)->Arg(148)->Arg(100)->Arg(28)->Unit(benchmark::kMicrosecond);
 
-// The same frame's sprite composed in one pass, as the frame step does it.
+// The same frame's sprite composed in one pass, as the frame step does it:
+// its depth buffer is left to be written when something reads it.
 void BM_ComposeSprite(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     PrepareSprite(radius, true);

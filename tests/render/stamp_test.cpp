@@ -175,6 +175,7 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
                                                   << c.offsets[0][0] << ", " << c.offsets[0][1]);
                 start();
                 ComposeSprite(c.offsets, c.count);
+                SettleDepthBuffer();
                 std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
                 const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
                                         composedMask = Pixels(Renderer.MaskImage);
@@ -195,6 +196,31 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
             }
         }
         LimitComposition(ComposeWidth::Bytes64);
+    }
+}
+
+// The composition leaves its depth buffer to be written when it is next
+// read; a stamp that follows must meet it, not what the buffer held before.
+TEST_F(Stamp, StampAfterACompositionMeetsTheComposedDepths) {
+    for (const int radius : {28, 100}) {
+        PrepareSprite(radius, true);
+        const int W = 2 * radius, H = 2 * radius + 2;
+        for (int x = 0; x < W; ++x)
+            for (int y = 0; y < H; ++y) Renderer.DepthBuffer[x][y] = 0;
+        const std::int32_t offsets[2][2] = {{W / 4, H / 5}, {-W / 6, 0}};
+        ComposeSprite(offsets, 2);
+        const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage);
+        ASSERT_NE(composedShade, std::vector<BYTE>(composedShade.size(), 0));
+
+        // Every height of the sphere at (0, 0) ties with the composed depth
+        // buffer, so a drawing stamp there draws nothing.
+        std::memset(SurfaceBits(Renderer.ShadeImage), 0, composedShade.size());
+        std::memset(SurfaceBits(Renderer.MaskImage), 255, composedShade.size());
+        StampSphere(0, 0, true);
+        EXPECT_EQ(Pixels(Renderer.ShadeImage), std::vector<BYTE>(composedShade.size(), 0)) << "radius " << radius;
+        EXPECT_EQ(Pixels(Renderer.MaskImage), std::vector<BYTE>(composedShade.size(), 255)) << "radius " << radius;
+        // And the occluder that reaches farthest left keeps its height there.
+        EXPECT_EQ(Renderer.DepthBuffer[0][radius], Renderer.HeightTable[W / 6][radius]) << "radius " << radius;
     }
 }
 
