@@ -147,12 +147,12 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
     depth.Height = h;
     depth.Pending = 1;
 
-    // Sprite row y is stored row h - 1 - y; rows are exactly w bytes long.
-    // Rows go in stored order. Except in 64-byte steps, which stop at a
-    // row's end, each is worked out to a whole number of vectors: what runs
-    // past a row's end lands at the start of rows still to come, which
-    // overwrite it, and the table lines have room for it. Only the last
-    // stored row stops at its end.
+    // Sprite row y is stored row h - 1 - y; rows are exactly w bytes long,
+    // and go in stored order. The 64-byte steps stop at every row's end.
+    // The narrower ones work each row out to a whole number of 16-byte
+    // vectors: what runs past a row's end lands at the start of rows still
+    // to come, which overwrite it, and the table lines have room for it.
+    // Only the last stored row stops at its end.
     BYTE* shadeBits = SurfaceBits(s.ShadeImage);
     BYTE* maskBits = SurfaceBits(s.MaskImage);
 #if defined(TESSIVANE_COMPOSE_AVX512)
