@@ -20,15 +20,14 @@ BYTE RampLevel(std::int32_t component, std::int32_t k) {
     return static_cast<BYTE>((static_cast<std::int64_t>(component) * k) / 255);
 }
 
-// RampLevels()[c][k] = (c x k) div 255 for every component c and shade k
+// RampLevels()[c][k] = RampLevel(c, k) for every component c and shade k
 // of 0 to 255, made on first use: a ramp of the colour cycle is three of its
-// rows. The products stay below 65026, where p div 255 = (p x 0x8081) >> 23
-// exactly within 32 bits.
+// rows.
 const BYTE (*RampLevels())[256] {
     static const auto* levels = [] {
         static BYTE table[256][256];
-        for (std::uint32_t c = 0; c < 256; ++c)
-            for (std::uint32_t k = 0; k < 256; ++k) table[c][k] = static_cast<BYTE>((c * k * 0x8081u) >> 23);
+        for (std::int32_t c = 0; c < 256; ++c)
+            for (std::int32_t k = 0; k < 256; ++k) table[c][k] = RampLevel(c, k);
         return table;
     }();
     return levels;
