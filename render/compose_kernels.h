@@ -172,10 +172,13 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
     }
 }
 
-// The depth buffer of the last composition, column by column: the drawing
-// stamp's heights on a clear buffer, raised to each occluder's. Only table
-// cells within the sprite count, as in StampSphere.
-inline void SettleDepthWith(const PendingDepth& depth) {
+// The depth buffer of the last composition, if it is still to be written,
+// column by column: the drawing stamp's heights on a clear buffer, raised
+// to each occluder's. Only table cells within the sprite count, as in
+// StampSphere.
+inline void SettleDepthWith(PendingDepth& depth) {
+    if (!depth.Pending) return;
+    depth.Pending = 0;
     RendererState& s = Renderer;
     const SphereRows& rows = RowTables;
     const std::int32_t w = depth.Width, h = depth.Height;

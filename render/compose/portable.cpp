@@ -29,9 +29,4 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     narrow::ComposeSpriteWith(occluders, count);
 }
 
-void SettleDepthBuffer() {
-    PendingDepth& depth = Renderer.DepthToWrite;
-    if (!depth.Pending) return;
-    depth.Pending = 0;
-    narrow::SettleDepthWith(depth);
-}
+void SettleDepthBuffer() { narrow::SettleDepthWith(Renderer.DepthToWrite); }

@@ -58,29 +58,24 @@ void LimitComposition(ComposeWidth widest) { Limit = widest; }
 
 namespace {
 
-bool Allowed(ComposeWidth width) { return Limit >= width && CompositionAvailable(width); }
+// One instruction set's kernels.
+struct ComposeKernels {
+    void (*compose)(const std::int32_t (*occluders)[2], std::int32_t count);
+    void (*settle)(PendingDepth& depth);
+};
+
+const ComposeKernels& Chosen() {
+    static constexpr ComposeKernels kNarrow = {narrow::ComposeSpriteWith, narrow::SettleDepthWith};
+    static constexpr ComposeKernels kWide = {wide::ComposeSpriteWith, wide::SettleDepthWith};
+    static constexpr ComposeKernels kWidest = {widest::ComposeSpriteWith, widest::SettleDepthWith};
+    const auto allowed = [](ComposeWidth width) { return Limit >= width && CompositionAvailable(width); };
+    if (allowed(ComposeWidth::Bytes64)) return kWidest;
+    if (allowed(ComposeWidth::Bytes32)) return kWide;
+    return kNarrow;
+}
 
 }  // namespace
 
-void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    if (Allowed(ComposeWidth::Bytes64)) {
-        widest::ComposeSpriteWith(occluders, count);
-    } else if (Allowed(ComposeWidth::Bytes32)) {
-        wide::ComposeSpriteWith(occluders, count);
-    } else {
-        narrow::ComposeSpriteWith(occluders, count);
-    }
-}
+void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) { Chosen().compose(occluders, count); }
 
-void SettleDepthBuffer() {
-    PendingDepth& depth = Renderer.DepthToWrite;
-    if (!depth.Pending) return;
-    depth.Pending = 0;
-    if (Allowed(ComposeWidth::Bytes64)) {
-        widest::SettleDepthWith(depth);
-    } else if (Allowed(ComposeWidth::Bytes32)) {
-        wide::SettleDepthWith(depth);
-    } else {
-        narrow::SettleDepthWith(depth);
-    }
-}
+void SettleDepthBuffer() { Chosen().settle(Renderer.DepthToWrite); }
