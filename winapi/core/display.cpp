@@ -28,6 +28,7 @@ void Framebuffer::Resize(int w, int h, bool palette) {
     }
 }
 
+// A mask waits only on a true-colour framebuffer (winapi/core/blit.cpp).
 void Framebuffer::SettleWaitingMask() {
     WaitingMask& mask = waitingMask;
     mask.waiting = false;
@@ -35,9 +36,7 @@ void Framebuffer::SettleWaitingMask() {
         const std::size_t line = std::size_t(mask.top + row) * std::size_t(width) + std::size_t(mask.left);
         for (int word = 0; word < mask.words; ++word) {
             for (std::uint64_t bits = mask.black[std::size_t(row) * mask.words + word]; bits != 0; bits &= bits - 1) {
-                const std::size_t at = line + std::size_t(64 * word + __builtin_ctzll(bits));
-                if (indexed) index[at] = 0;
-                else rgb[at] = 0;
+                rgb[line + std::size_t(64 * word + __builtin_ctzll(bits))] = 0;
             }
         }
     }
