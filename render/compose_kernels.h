@@ -73,6 +73,122 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
     }
 }
 
+// One sprite row whose cells first to end - 1 (0 <= first <= end <= cells)
+// the drawing stamp takes: they take their shades and a clear mask, every
+// other cell the cleared values. The same steps as ComposeRow, the run in
+// place of the heights.
+inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades,
+                           std::int32_t first, std::int32_t end, std::int32_t cells) {
+    std::int32_t k = 0;
+#if defined(TESSIVANE_COMPOSE_AVX512)
+    // The lanes of a step below n, for any n.
+    const auto below = [](std::int32_t n) -> __mmask64 {
+        return n <= 0 ? 0 : n >= 64 ? ~0ull : (1ull << n) - 1;
+    };
+    for (; k < cells; k += 64) {
+        const std::int32_t left = cells - k;
+        const __mmask64 live = below(left);
+        const __mmask64 drawn = below(end - k) & ~below(first - k) & live;
+        const __m512i cell = _mm512_maskz_loadu_epi8(drawn, shades + k);
+        const __m512i clear = _mm512_movm_epi8(_knot_mask64(drawn));
+        if (left >= 64) {
+            _mm512_storeu_si512(shade + k, cell);
+            _mm512_storeu_si512(mask + k, clear);
+        } else {
+            _mm512_mask_storeu_epi8(shade + k, live, cell);
+            _mm512_mask_storeu_epi8(mask + k, live, clear);
+        }
+    }
+#elif defined(__SSE2__)
+    if (kComposeRowsInSse2) {
+        // The cells' columns in 16-bit lanes, compared with the run's ends.
+        const __m128i ones = _mm_set1_epi8(-1);
+        const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm_set1_epi16(8);
+        const __m128i before = _mm_set1_epi16(static_cast<short>(first - 1));
+        const __m128i after = _mm_set1_epi16(static_cast<short>(end));
+        for (; k + 16 <= cells; k += 16) {
+            const __m128i low = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(k)), lanes);
+            const __m128i high = _mm_add_epi16(low, eight);
+            const auto within = [&](__m128i column) {
+                return _mm_and_si128(_mm_cmpgt_epi16(column, before), _mm_cmpgt_epi16(after, column));
+            };
+            const __m128i win = _mm_packs_epi16(within(low), within(high));
+            const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(shade + k), _mm_and_si128(cell, win));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + k), _mm_xor_si128(win, ones));
+        }
+    }
+#endif
+    const std::uint32_t run = static_cast<std::uint32_t>(end - first);
+    for (; k < cells; ++k) {
+        const BYTE win = static_cast<std::uint32_t>(k - first) < run ? 0xFF : 0;
+        shade[k] = static_cast<BYTE>(shades[k] & win);
+        mask[k] = static_cast<BYTE>(~win);
+    }
+}
+
+// floor(n / d) for d > 0.
+inline std::int64_t FloorDivide(std::int64_t n, std::int64_t d) {
+    const std::int64_t q = n / d;
+    return n % d != 0 && n < 0 ? q - 1 : q;
+}
+
+// The cells of sprite rows, taken from the last row up, at a squared
+// distance from the sphere's centre (r, r) more than slack below their
+// squared distance from the centre of the same sphere shifted by (dx, dy).
+// With u = x - r and v = y - r these are the cells with 2 dx u < bound =
+// dx^2 + dy^2 - 2 dy v - slack, and one row up the bound grows by 2 dy.
+// For dx > 0 they are u <= floor((bound - 1) / 2dx), for dx < 0
+// u >= floor(-bound / -2dx) + 1, for dx = 0 the whole row if bound > 0 and
+// none otherwise. The floor is carried from row to row, with no division.
+class NearerCells {
+public:
+    NearerCells(std::int32_t y, std::int32_t r, std::int32_t dx, std::int32_t dy, std::int64_t slack)
+        : centre_(r), dx_(dx) {
+        const std::int64_t bound =
+            std::int64_t(dx) * dx + std::int64_t(dy) * dy - 2 * std::int64_t(dy) * (y - r) - slack;
+        const std::int64_t step = 2 * std::int64_t(dy);
+        if (dx == 0) {
+            bound_ = bound;
+            boundStep_ = step;
+            return;
+        }
+        // The floor's numerator, its step from row to row, and its divisor.
+        const std::int64_t n = dx > 0 ? bound - 1 : -bound;
+        const std::int64_t nStep = dx > 0 ? step : -step;
+        divisor_ = 2 * (dx > 0 ? std::int64_t(dx) : -std::int64_t(dx));
+        quotient_ = FloorDivide(n, divisor_);
+        remainder_ = n - quotient_ * divisor_;
+        stepQuotient_ = FloorDivide(nStep, divisor_);
+        stepRemainder_ = nStep - stepQuotient_ * divisor_;
+    }
+
+    // Narrows first to end - 1 to this row's cells, then moves up a row.
+    // Both ends stay within first to end, an empty run among them.
+    void Narrow(std::int32_t& first, std::int32_t& end) {
+        if (dx_ == 0) {
+            if (bound_ <= 0) end = first;
+            bound_ += boundStep_;
+            return;
+        }
+        const std::int64_t edge = std::min<std::int64_t>(std::max<std::int64_t>(centre_ + quotient_ + 1, first), end);
+        if (dx_ > 0) end = static_cast<std::int32_t>(edge);
+        else first = static_cast<std::int32_t>(edge);
+        quotient_ += stepQuotient_;
+        remainder_ += stepRemainder_;
+        if (remainder_ >= divisor_) {
+            remainder_ -= divisor_;
+            ++quotient_;
+        }
+    }
+
+private:
+    std::int64_t centre_;
+    std::int32_t dx_;
+    std::int64_t bound_ = 0, boundStep_ = 0;
+    std::int64_t quotient_ = 0, remainder_ = 0, stepQuotient_ = 0, stepRemainder_ = 0, divisor_ = 1;
+};
+
 // One depth-buffer column: the highest of the three heights, widened.
 inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                           const std::int16_t* __restrict first, const std::int16_t* __restrict second,
@@ -134,7 +250,7 @@ inline bool Within(std::int32_t i, std::int32_t size) {
 // The shade and mask surfaces of a frame's sprite, and the depth buffer's
 // part of it put off until something reads it (SettleDepthBuffer): no step
 // of a frame does.
-inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t count) {
+inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns) {
     RendererState& s = Renderer;
     const std::int32_t w = s.SurfaceWidth;
     const std::int32_t h = s.SurfaceHeight;
@@ -160,12 +276,75 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
 #else
     const std::int32_t wide = (w + 15) / 16 * 16;
 #endif
-    for (std::int32_t y = h - 1; y >= 0; --y) {
-        const std::int16_t* line[2];
+    const auto occluderLines = [&](std::int32_t y, const std::int16_t* (&line)[2]) {
         for (int n = 0; n < 2; ++n) {
             const std::int32_t j = y - depth.ShiftY[n];
             line[n] = Within(j, h) ? rows.heights[j] + (kLinePad - depth.ShiftX[n]) : ZeroLine + kLinePad;
         }
+    };
+    if (byRuns && rows.byDistance) {
+        // The occluders are the same sphere. A cell of the disc is taken
+        // where it is nearer the sphere's centre than either occluder's by
+        // more than the slack, and not where it is no nearer than one of
+        // them; the cells between go by their heights. A missing
+        // occluder's shift puts its centre past every cell of the disc.
+        // The runs of every row first, in plain integers, then the rows;
+        // every run lies within the row's disc cells.
+        const std::int32_t r = rows.radius, slack = rows.slack;
+        struct Runs {
+            std::int32_t first, end;            // taken
+            std::int32_t outerFirst, outerEnd;  // taken or to be decided by height
+        };
+        Runs runs[kTableSize];
+        NearerCells surely[2] = {NearerCells(h - 1, r, depth.ShiftX[0], depth.ShiftY[0], slack),
+                                 NearerCells(h - 1, r, depth.ShiftX[1], depth.ShiftY[1], slack)};
+        for (std::int32_t y = h - 1; y >= 0; --y) {
+            std::int32_t first = rows.spanFirst[y], end = rows.spanEnd[y];
+            const std::int32_t discFirst = first, discEnd = end;
+            surely[0].Narrow(first, end);
+            surely[1].Narrow(first, end);
+            // Without slack, the cells not surely taken are surely not.
+            runs[y] = slack == 0 ? Runs{first, end, first, end} : Runs{first, end, discFirst, discEnd};
+        }
+        if (slack > 0) {
+            NearerCells maybe[2] = {NearerCells(h - 1, r, depth.ShiftX[0], depth.ShiftY[0], 0),
+                                    NearerCells(h - 1, r, depth.ShiftX[1], depth.ShiftY[1], 0)};
+            for (std::int32_t y = h - 1; y >= 0; --y) {
+                Runs& run = runs[y];
+                std::int32_t outerFirst = run.outerFirst, outerEnd = run.outerEnd;
+                maybe[0].Narrow(outerFirst, outerEnd);
+                maybe[1].Narrow(outerFirst, outerEnd);
+                run.outerFirst = outerFirst;
+                run.outerEnd = outerEnd;
+                // An empty run of cells taken: all the others go by height.
+                if (run.first == run.end) run.first = run.end = outerEnd;
+            }
+        }
+        for (std::int32_t y = h - 1; y >= 0; --y) {
+            const Runs& run = runs[y];
+            const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
+            BYTE* shade = shadeBits + stored;
+            BYTE* mask = maskBits + stored;
+            ComposeSpanRow(shade, mask, rows.shades[y], run.first, run.end, y == 0 ? w : wide);
+            if (run.outerFirst < run.first || run.end < run.outerEnd) {
+                // The cells between the two runs, on either side.
+                const std::int16_t* line[2];
+                occluderLines(y, line);
+                const std::int16_t* heights = rows.heights[y] + kLinePad;
+                const std::pair<std::int32_t, std::int32_t> sides[2] = {{run.outerFirst, run.first},
+                                                                        {run.end, run.outerEnd}};
+                for (const auto& [from, to] : sides) {
+                    if (from < to)
+                        ComposeRow(shade + from, mask + from, heights + from, rows.shades[y] + from, line[0] + from,
+                                   line[1] + from, to - from);
+                }
+            }
+        }
+        return;
+    }
+    for (std::int32_t y = h - 1; y >= 0; --y) {
+        const std::int16_t* line[2];
+        occluderLines(y, line);
         const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
         ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y] + kLinePad, rows.shades[y], line[0], line[1],
                    y == 0 ? w : wide);

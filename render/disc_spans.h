@@ -23,6 +23,17 @@ extern std::int32_t DiscEndRow[kTableSize];
 // ZeroLine stands for a line outside the table. A height never exceeds 100
 // x the largest radius the tables hold, far inside 16 bits; a shade is a
 // byte. width and height are the sprite sizes the copies were made for.
+//
+// Where the heights are a function of the squared distance n from the
+// sphere's centre (radius, radius) that never rises with n and is 0 from
+// the disc's edge on (byDistance), one such sphere stands higher than
+// another only where it is the nearer of the two centres, and does stand
+// higher where it is nearer by more than slack: the most by which two
+// squared distances can differ and share a height. spanFirst[y] to
+// spanEnd[y] - 1 are then the cells of row y on the disc. Heights are z x
+// 100 rounded, and fall by more than 1 from one squared distance to the
+// next up to a radius of 50, where the slack is 0; beyond it, neighbouring
+// distances near the centre share a height.
 constexpr int kLinePad = 304;
 constexpr int kLineCells = kLinePad + kTableSize + kLinePad + 15;
 struct SphereRows {
@@ -31,6 +42,11 @@ struct SphereRows {
     BYTE shades[kTableSize][kTableSize + 15];
     std::int32_t width;
     std::int32_t height;
+    bool byDistance;
+    std::int32_t radius;
+    std::int32_t slack;
+    std::int32_t spanFirst[kTableSize];
+    std::int32_t spanEnd[kTableSize];
 };
 extern const std::int16_t ZeroLine[kLineCells];
 extern SphereRows RowTables;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,8 +26,14 @@ bool CompositionAvailable(ComposeWidth width) { return width == ComposeWidth::By
 
 void LimitComposition(ComposeWidth) {}
 
+namespace {
+std::int32_t RunsFrom = kRunsFromWidth;
+}  // namespace
+
+void ComposeRunsFromWidth(std::int32_t width) { RunsFrom = width; }
+
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    narrow::ComposeSpriteWith(occluders, count);
+    narrow::ComposeSpriteWith(occluders, count, Renderer.SurfaceWidth >= RunsFrom);
 }
 
 void SettleDepthBuffer() { narrow::SettleDepthWith(Renderer.DepthToWrite); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <immintrin.h>
 
 #include "render/compose.h"
@@ -40,6 +41,7 @@ constexpr bool kComposeRowsInSse2 = false;
 #pragma GCC pop_options
 
 ComposeWidth Limit = ComposeWidth::Bytes64;
+std::int32_t RunsFrom = kRunsFromWidth;
 
 }  // namespace
 
@@ -56,11 +58,13 @@ bool CompositionAvailable(ComposeWidth width) {
 
 void LimitComposition(ComposeWidth widest) { Limit = widest; }
 
+void ComposeRunsFromWidth(std::int32_t width) { RunsFrom = width; }
+
 namespace {
 
 // One instruction set's kernels.
 struct ComposeKernels {
-    void (*compose)(const std::int32_t (*occluders)[2], std::int32_t count);
+    void (*compose)(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns);
     void (*settle)(PendingDepth& depth);
 };
 
@@ -76,6 +80,8 @@ const ComposeKernels& Chosen() {
 
 }  // namespace
 
-void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) { Chosen().compose(occluders, count); }
+void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
+    Chosen().compose(occluders, count, Renderer.SurfaceWidth >= RunsFrom);
+}
 
 void SettleDepthBuffer() { Chosen().settle(Renderer.DepthToWrite); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/compose.h"
+#include "render/disc_spans.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -136,7 +137,10 @@ TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
 // part of the depth buffer, which neither may touch. Every set of the
 // composition's kernels this processor has, on sprites narrower than one
 // vector and wider than several, with occluders overlapping by one cell,
-// by half and wholly, and far away.
+// by half and wholly, and far away; by the runs of cells each row takes
+// (where every height falls with the distance from the centre, the radii
+// up to 50, and where some neighbouring distances share one) and by the
+// heights alone.
 TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     struct Case {
         int count;
@@ -146,8 +150,10 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     std::vector<std::int32_t> garbage(cells);
     for (std::size_t i = 0; i < cells; ++i) garbage[i] = std::int32_t((i * 2654435761u) % 9000);
     std::vector<std::int32_t> composedDepth(cells);
-    for (const int radius : {4, 14, 28, 40, 100}) {
+    for (const int radius : {4, 14, 28, 40, 50, 52, 100, 148}) {
         PrepareSprite(radius, true);
+        ASSERT_TRUE(RowTables.byDistance) << "radius " << radius;
+        EXPECT_EQ(RowTables.slack == 0, radius <= 50) << "radius " << radius;
         const int W = 2 * radius, H = 2 * radius + 2;
         const Case cases[] = {{0, {}},
                               {1, {{3, 0}}},
@@ -169,10 +175,13 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
         for (const ComposeWidth width : {ComposeWidth::Bytes64, ComposeWidth::Bytes32, ComposeWidth::Bytes16}) {
             if (!CompositionAvailable(width)) continue;
             LimitComposition(width);
+            for (const bool byRuns : {true, false})
             for (const Case& c : cases) {
+                ComposeRunsFromWidth(byRuns ? 0 : kTableSize);
                 SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << (16 << static_cast<int>(width))
-                                                  << "-byte kernels, " << c.count << " occluders, first at "
-                                                  << c.offsets[0][0] << ", " << c.offsets[0][1]);
+                                                  << "-byte kernels" << (byRuns ? " by runs, " : ", ") << c.count
+                                                  << " occluders, first at " << c.offsets[0][0] << ", "
+                                                  << c.offsets[0][1]);
                 start();
                 ComposeSprite(c.offsets, c.count);
                 SettleDepthBuffer();
@@ -196,6 +205,7 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
             }
         }
         LimitComposition(ComposeWidth::Bytes64);
+        ComposeRunsFromWidth(kRunsFromWidth);
     }
 }
 
