@@ -12,6 +12,39 @@
 // their own order, from the row-ordered copies of the tables, and the depth
 // buffer column by column, once something reads it.
 
+// The stores of a composed row, the same whatever decides which cells are
+// drawn: a drawn cell takes its shade and a clear mask, every other cell the
+// cleared values (shade 0, mask 255).
+inline void StoreCell(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades, std::int32_t k,
+                      BYTE win) {
+    shade[k] = static_cast<BYTE>(shades[k] & win);
+    mask[k] = static_cast<BYTE>(~win);
+}
+#if defined(TESSIVANE_COMPOSE_AVX512)
+// Cells k to k + 63, of which the row has those in live; all of them when
+// whole.
+inline void StoreStep(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades, std::int32_t k,
+                      __mmask64 drawn, __mmask64 live, bool whole) {
+    const __m512i cell = _mm512_maskz_loadu_epi8(drawn, shades + k);
+    const __m512i clear = _mm512_movm_epi8(_knot_mask64(drawn));
+    if (whole) {
+        _mm512_storeu_si512(shade + k, cell);
+        _mm512_storeu_si512(mask + k, clear);
+    } else {
+        _mm512_mask_storeu_epi8(shade + k, live, cell);
+        _mm512_mask_storeu_epi8(mask + k, live, clear);
+    }
+}
+#elif defined(__SSE2__)
+// Cells k to k + 15, win all ones where drawn.
+inline void StoreStep(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades, std::int32_t k,
+                      __m128i win) {
+    const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(shade + k), _mm_and_si128(cell, win));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + k), _mm_xor_si128(win, _mm_set1_epi8(-1)));
+}
+#endif
+
 // One sprite row of the drawing stamp on top of two occluders' rows: a cell
 // where the sphere stands strictly higher than both takes its shade and a
 // clear mask, every other cell the cleared values (shade 0, mask 255).
@@ -35,41 +68,26 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
             };
             won[half] = _mm512_mask_cmpgt_epi16_mask(part, load(heights), _mm512_max_epi16(load(first), load(second)));
         }
-        const __mmask64 drawn = _mm512_kunpackd(won[1], won[0]);
-        const __m512i cell = _mm512_maskz_loadu_epi8(drawn, shades + k);
-        const __m512i clear = _mm512_movm_epi8(_knot_mask64(drawn));
-        if (left >= 64) {
-            _mm512_storeu_si512(shade + k, cell);
-            _mm512_storeu_si512(mask + k, clear);
-        } else {
-            _mm512_mask_storeu_epi8(shade + k, live, cell);
-            _mm512_mask_storeu_epi8(mask + k, live, clear);
-        }
+        StoreStep(shade, mask, shades, k, _mm512_kunpackd(won[1], won[0]), live, left >= 64);
     }
 #elif defined(__SSE2__)
     if (kComposeRowsInSse2) {
         // Sixteen cells a vector: the compare's 16-bit masks narrow to
         // bytes by a signed saturating pack, which keeps 0 and -1 as they are.
-        const __m128i ones = _mm_set1_epi8(-1);
         for (; k + 16 <= cells; k += 16) {
             const auto load = [k](const std::int16_t* line, int half) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k + 8 * half));
             };
             const __m128i low = _mm_cmpgt_epi16(load(heights, 0), _mm_max_epi16(load(first, 0), load(second, 0)));
             const __m128i high = _mm_cmpgt_epi16(load(heights, 1), _mm_max_epi16(load(first, 1), load(second, 1)));
-            const __m128i win = _mm_packs_epi16(low, high);
-            const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades + k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(shade + k), _mm_and_si128(cell, win));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + k), _mm_xor_si128(win, ones));
+            StoreStep(shade, mask, shades, k, _mm_packs_epi16(low, high));
         }
     }
 #endif
     for (; k < cells; ++k) {
         const std::int16_t a = first[k], b = second[k];
         const std::int16_t occluder = a >= b ? a : b;
-        const BYTE win = heights[k] > occluder ? 0xFF : 0;
-        shade[k] = static_cast<BYTE>(shades[k] & win);
-        mask[k] = static_cast<BYTE>(~win);
+        StoreCell(shade, mask, shades, k, heights[k] > occluder ? 0xFF : 0);
     }
 }
 
@@ -88,21 +106,11 @@ inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const 
     for (; k < cells; k += 64) {
         const std::int32_t left = cells - k;
         const __mmask64 live = below(left);
-        const __mmask64 drawn = below(end - k) & ~below(first - k) & live;
-        const __m512i cell = _mm512_maskz_loadu_epi8(drawn, shades + k);
-        const __m512i clear = _mm512_movm_epi8(_knot_mask64(drawn));
-        if (left >= 64) {
-            _mm512_storeu_si512(shade + k, cell);
-            _mm512_storeu_si512(mask + k, clear);
-        } else {
-            _mm512_mask_storeu_epi8(shade + k, live, cell);
-            _mm512_mask_storeu_epi8(mask + k, live, clear);
-        }
+        StoreStep(shade, mask, shades, k, below(end - k) & ~below(first - k) & live, live, left >= 64);
     }
 #elif defined(__SSE2__)
     if (kComposeRowsInSse2) {
         // The cells' columns in 16-bit lanes, compared with the run's ends.
-        const __m128i ones = _mm_set1_epi8(-1);
         const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm_set1_epi16(8);
         const __m128i before = _mm_set1_epi16(static_cast<short>(first - 1));
         const __m128i after = _mm_set1_epi16(static_cast<short>(end));
@@ -112,19 +120,12 @@ inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const 
             const auto within = [&](__m128i column) {
                 return _mm_and_si128(_mm_cmpgt_epi16(column, before), _mm_cmpgt_epi16(after, column));
             };
-            const __m128i win = _mm_packs_epi16(within(low), within(high));
-            const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades + k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(shade + k), _mm_and_si128(cell, win));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + k), _mm_xor_si128(win, ones));
+            StoreStep(shade, mask, shades, k, _mm_packs_epi16(within(low), within(high)));
         }
     }
 #endif
     const std::uint32_t run = static_cast<std::uint32_t>(end - first);
-    for (; k < cells; ++k) {
-        const BYTE win = static_cast<std::uint32_t>(k - first) < run ? 0xFF : 0;
-        shade[k] = static_cast<BYTE>(shades[k] & win);
-        mask[k] = static_cast<BYTE>(~win);
-    }
+    for (; k < cells; ++k) StoreCell(shade, mask, shades, k, static_cast<std::uint32_t>(k - first) < run ? 0xFF : 0);
 }
 
 // floor(n / d) for d > 0.
