@@ -175,33 +175,34 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
         for (const ComposeWidth width : {ComposeWidth::Bytes64, ComposeWidth::Bytes32, ComposeWidth::Bytes16}) {
             if (!CompositionAvailable(width)) continue;
             LimitComposition(width);
-            for (const bool byRuns : {true, false})
-            for (const Case& c : cases) {
+            for (const bool byRuns : {true, false}) {
                 ComposeRunsFromWidth(byRuns ? 0 : kTableSize);
-                SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << (16 << static_cast<int>(width))
-                                                  << "-byte kernels" << (byRuns ? " by runs, " : ", ") << c.count
-                                                  << " occluders, first at " << c.offsets[0][0] << ", "
-                                                  << c.offsets[0][1]);
-                start();
-                ComposeSprite(c.offsets, c.count);
-                SettleDepthBuffer();
-                std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
-                const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
-                                        composedMask = Pixels(Renderer.MaskImage);
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << (16 << static_cast<int>(width))
+                                                      << "-byte kernels" << (byRuns ? " by runs, " : ", ") << c.count
+                                                      << " occluders, first at " << c.offsets[0][0] << ", "
+                                                      << c.offsets[0][1]);
+                    start();
+                    ComposeSprite(c.offsets, c.count);
+                    SettleDepthBuffer();
+                    std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
+                    const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
+                                            composedMask = Pixels(Renderer.MaskImage);
 
-                start();
-                std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
-                std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
-                for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
-                for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
-                StampSphere(0, 0, true);
+                    start();
+                    std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
+                    std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
+                    for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
+                    for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
+                    StampSphere(0, 0, true);
 
-                for (int x = 0; x < kTableSize; ++x)
-                    for (int y = 0; y < kTableSize; ++y)
-                        ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
-                            << x << ", " << y;
-                ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
-                ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+                    for (int x = 0; x < kTableSize; ++x)
+                        for (int y = 0; y < kTableSize; ++y)
+                            ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
+                                << x << ", " << y;
+                    ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
+                    ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+                }
             }
         }
         LimitComposition(ComposeWidth::Bytes64);
