@@ -128,67 +128,44 @@ inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const 
     for (; k < cells; ++k) StoreCell(shade, mask, shades, k, static_cast<std::uint32_t>(k - first) < run ? 0xFF : 0);
 }
 
-// floor(n / d) for d > 0.
-inline std::int64_t FloorDivide(std::int64_t n, std::int64_t d) {
-    const std::int64_t q = n / d;
-    return n % d != 0 && n < 0 ? q - 1 : q;
+// The cells first[y] to end[y] - 1 of each sprite row y below h narrowed to
+// those at a squared distance from the sphere's centre (r, r) more than
+// slack below their squared distance from the centre of the same sphere
+// shifted by (dx, dy). With u = x - r and v = y - r these are the cells with
+// 2 dx u < bound = dx^2 + dy^2 - 2 dy v - slack: for dx > 0 the cells
+// u <= floor((bound - 1) / 2dx), for dx < 0 those with u >= floor(-bound /
+// -2dx) + 1, for dx = 0 the whole row if bound > 0 and none otherwise. A run
+// stays within the cells it had, an empty one among them. Shifts are at
+// most the sprite's size, so every value here stays below 2^20. Each floor
+// is the quotient by the divisor's reciprocal in doubles, truncated, which
+// is within one of it (a quotient that is not whole lies at least
+// 1 / divisor from one, far beyond the product's rounding), and then put
+// right by its remainder: no division and no branch per row.
+inline void NarrowToNearer(std::int32_t* __restrict first, std::int32_t* __restrict end, std::int32_t h,
+                           std::int32_t r, std::int32_t dx, std::int32_t dy, std::int32_t slack) {
+    // bound at row y is base - 2 dy y.
+    const std::int32_t base = dx * dx + dy * dy + 2 * dy * r - slack, step = -2 * dy;
+    if (dx == 0) {
+        for (std::int32_t y = 0; y < h; ++y) end[y] = base + step * y > 0 ? end[y] : first[y];
+        return;
+    }
+    // The floor's numerator at row y is from + by * y, its divisor d.
+    const std::int32_t from = dx > 0 ? base - 1 : -base, by = dx > 0 ? step : -step;
+    const std::int32_t d = 2 * (dx > 0 ? dx : -dx);
+    const double inverse = 1.0 / d;
+    const auto edge = [=](std::int32_t y) {
+        const std::int32_t n = from + by * y;
+        std::int32_t q = static_cast<std::int32_t>(n * inverse);
+        const std::int32_t rest = n - q * d;
+        q += (rest >= d ? 1 : 0) - (rest < 0 ? 1 : 0);
+        return r + q + 1;
+    };
+    if (dx > 0) {
+        for (std::int32_t y = 0; y < h; ++y) end[y] = std::min(std::max(edge(y), first[y]), end[y]);
+    } else {
+        for (std::int32_t y = 0; y < h; ++y) first[y] = std::min(std::max(edge(y), first[y]), end[y]);
+    }
 }
-
-// The cells of sprite rows, taken from the last row up, at a squared
-// distance from the sphere's centre (r, r) more than slack below their
-// squared distance from the centre of the same sphere shifted by (dx, dy).
-// With u = x - r and v = y - r these are the cells with 2 dx u < bound =
-// dx^2 + dy^2 - 2 dy v - slack, and one row up the bound grows by 2 dy.
-// For dx > 0 they are u <= floor((bound - 1) / 2dx), for dx < 0
-// u >= floor(-bound / -2dx) + 1, for dx = 0 the whole row if bound > 0 and
-// none otherwise. The floor is carried from row to row, with no division.
-class NearerCells {
-public:
-    NearerCells(std::int32_t y, std::int32_t r, std::int32_t dx, std::int32_t dy, std::int64_t slack)
-        : centre_(r), dx_(dx) {
-        const std::int64_t bound =
-            std::int64_t(dx) * dx + std::int64_t(dy) * dy - 2 * std::int64_t(dy) * (y - r) - slack;
-        const std::int64_t step = 2 * std::int64_t(dy);
-        if (dx == 0) {
-            bound_ = bound;
-            boundStep_ = step;
-            return;
-        }
-        // The floor's numerator, its step from row to row, and its divisor.
-        const std::int64_t n = dx > 0 ? bound - 1 : -bound;
-        const std::int64_t nStep = dx > 0 ? step : -step;
-        divisor_ = 2 * (dx > 0 ? std::int64_t(dx) : -std::int64_t(dx));
-        quotient_ = FloorDivide(n, divisor_);
-        remainder_ = n - quotient_ * divisor_;
-        stepQuotient_ = FloorDivide(nStep, divisor_);
-        stepRemainder_ = nStep - stepQuotient_ * divisor_;
-    }
-
-    // Narrows first to end - 1 to this row's cells, then moves up a row.
-    // Both ends stay within first to end, an empty run among them.
-    void Narrow(std::int32_t& first, std::int32_t& end) {
-        if (dx_ == 0) {
-            if (bound_ <= 0) end = first;
-            bound_ += boundStep_;
-            return;
-        }
-        const std::int64_t edge = std::min<std::int64_t>(std::max<std::int64_t>(centre_ + quotient_ + 1, first), end);
-        if (dx_ > 0) end = static_cast<std::int32_t>(edge);
-        else first = static_cast<std::int32_t>(edge);
-        quotient_ += stepQuotient_;
-        remainder_ += stepRemainder_;
-        if (remainder_ >= divisor_) {
-            remainder_ -= divisor_;
-            ++quotient_;
-        }
-    }
-
-private:
-    std::int64_t centre_;
-    std::int32_t dx_;
-    std::int64_t bound_ = 0, boundStep_ = 0;
-    std::int64_t quotient_ = 0, remainder_ = 0, stepQuotient_ = 0, stepRemainder_ = 0, divisor_ = 1;
-};
 
 // One depth-buffer column: the highest of the three heights, widened.
 inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
@@ -292,48 +269,34 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         // The runs of every row first, in plain integers, then the rows;
         // every run lies within the row's disc cells.
         const std::int32_t r = rows.radius, slack = rows.slack;
-        struct Runs {
-            std::int32_t first, end;            // taken
-            std::int32_t outerFirst, outerEnd;  // taken or to be decided by height
-        };
-        Runs runs[kTableSize];
-        NearerCells surely[2] = {NearerCells(h - 1, r, depth.ShiftX[0], depth.ShiftY[0], slack),
-                                 NearerCells(h - 1, r, depth.ShiftX[1], depth.ShiftY[1], slack)};
-        for (std::int32_t y = h - 1; y >= 0; --y) {
-            std::int32_t first = rows.spanFirst[y], end = rows.spanEnd[y];
-            const std::int32_t discFirst = first, discEnd = end;
-            surely[0].Narrow(first, end);
-            surely[1].Narrow(first, end);
-            // Without slack, the cells not surely taken are surely not.
-            runs[y] = slack == 0 ? Runs{first, end, first, end} : Runs{first, end, discFirst, discEnd};
-        }
-        if (slack > 0) {
-            NearerCells maybe[2] = {NearerCells(h - 1, r, depth.ShiftX[0], depth.ShiftY[0], 0),
-                                    NearerCells(h - 1, r, depth.ShiftX[1], depth.ShiftY[1], 0)};
-            for (std::int32_t y = h - 1; y >= 0; --y) {
-                Runs& run = runs[y];
-                std::int32_t outerFirst = run.outerFirst, outerEnd = run.outerEnd;
-                maybe[0].Narrow(outerFirst, outerEnd);
-                maybe[1].Narrow(outerFirst, outerEnd);
-                run.outerFirst = outerFirst;
-                run.outerEnd = outerEnd;
-                // An empty run of cells taken: all the others go by height.
-                if (run.first == run.end) run.first = run.end = outerEnd;
-            }
+        std::int32_t first[kTableSize], end[kTableSize], outerFirst[kTableSize], outerEnd[kTableSize];
+        std::copy(rows.spanFirst, rows.spanFirst + h, first);
+        std::copy(rows.spanEnd, rows.spanEnd + h, end);
+        std::copy(first, first + h, outerFirst);
+        std::copy(end, end + h, outerEnd);
+        for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, r, depth.ShiftX[n], depth.ShiftY[n], slack);
+        if (slack == 0) {
+            // The cells not surely taken are surely not.
+            std::copy(first, first + h, outerFirst);
+            std::copy(end, end + h, outerEnd);
+        } else {
+            for (int n = 0; n < 2; ++n) NarrowToNearer(outerFirst, outerEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], 0);
+            // An empty run of cells taken: all the others go by height.
+            for (std::int32_t y = 0; y < h; ++y)
+                if (first[y] == end[y]) first[y] = end[y] = outerEnd[y];
         }
         for (std::int32_t y = h - 1; y >= 0; --y) {
-            const Runs& run = runs[y];
             const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
             BYTE* shade = shadeBits + stored;
             BYTE* mask = maskBits + stored;
-            ComposeSpanRow(shade, mask, rows.shades[y], run.first, run.end, y == 0 ? w : wide);
-            if (run.outerFirst < run.first || run.end < run.outerEnd) {
+            ComposeSpanRow(shade, mask, rows.shades[y], first[y], end[y], y == 0 ? w : wide);
+            if (outerFirst[y] < first[y] || end[y] < outerEnd[y]) {
                 // The cells between the two runs, on either side.
                 const std::int16_t* line[2];
                 occluderLines(y, line);
                 const std::int16_t* heights = rows.heights[y] + kLinePad;
-                const std::pair<std::int32_t, std::int32_t> sides[2] = {{run.outerFirst, run.first},
-                                                                        {run.end, run.outerEnd}};
+                const std::pair<std::int32_t, std::int32_t> sides[2] = {{outerFirst[y], first[y]},
+                                                                        {end[y], outerEnd[y]}};
                 for (const auto& [from, to] : sides) {
                     if (from < to)
                         ComposeRow(shade + from, mask + from, heights + from, rows.shades[y] + from, line[0] + from,

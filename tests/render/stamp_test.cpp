@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "render/compose.h"
@@ -208,6 +209,30 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
         LimitComposition(ComposeWidth::Bytes64);
         ComposeRunsFromWidth(kRunsFromWidth);
     }
+}
+
+// The runs against the heights, which the test above holds to the stamps,
+// at every shift of an occluder that overlaps the sprite: each row's run
+// ends on a floor worked out from a rounded quotient, which can fall on
+// either side of a whole number.
+TEST_F(Stamp, RunsAgreeWithTheHeightsAtEveryShift) {
+    for (const int radius : {28, 52}) {
+        PrepareSprite(radius, true);
+        const int W = 2 * radius, H = 2 * radius + 2;
+        const auto composed = [&](const std::int32_t (*offsets)[2], std::int32_t runsFrom) {
+            ComposeRunsFromWidth(runsFrom);
+            ComposeSprite(offsets, 1);
+            return std::make_pair(Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage));
+        };
+        for (int dx = -(W - 1); dx < W; ++dx) {
+            for (int dy = -(H - 1); dy < H; ++dy) {
+                const std::int32_t offsets[1][2] = {{dx, dy}};
+                ASSERT_EQ(composed(offsets, 0), composed(offsets, kTableSize))
+                    << "radius " << radius << ", shift " << dx << ", " << dy;
+            }
+        }
+    }
+    ComposeRunsFromWidth(kRunsFromWidth);
 }
 
 // The composition leaves its depth buffer to be written when it is next
