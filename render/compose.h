@@ -18,8 +18,9 @@ void LimitComposition(ComposeWidth widest);
 // leaves the narrow ones to the kernels. Tests set 0 and a width no sprite
 // has to check both ways on the same sprites.
 void ComposeRunsFromWidth(std::int32_t width);
-// The default: on a narrower sprite a row is one 64-byte step either way,
-// and its runs cost more to find than its heights do to compare.
-constexpr std::int32_t kRunsFromWidth = 65;
+// The default: on a narrower sprite a row's runs cost more to find than its
+// heights do to compare (about even at 32 cells, the runs 2 to 3 % ahead
+// in the whole frame step at 56).
+constexpr std::int32_t kRunsFromWidth = 40;
 
 #endif
