@@ -272,14 +272,14 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         std::int32_t first[kTableSize], end[kTableSize], outerFirst[kTableSize], outerEnd[kTableSize];
         std::copy(rows.spanFirst, rows.spanFirst + h, first);
         std::copy(rows.spanEnd, rows.spanEnd + h, end);
-        std::copy(first, first + h, outerFirst);
-        std::copy(end, end + h, outerEnd);
         for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, r, depth.ShiftX[n], depth.ShiftY[n], slack);
         if (slack == 0) {
             // The cells not surely taken are surely not.
             std::copy(first, first + h, outerFirst);
             std::copy(end, end + h, outerEnd);
         } else {
+            std::copy(rows.spanFirst, rows.spanFirst + h, outerFirst);
+            std::copy(rows.spanEnd, rows.spanEnd + h, outerEnd);
             for (int n = 0; n < 2; ++n) NarrowToNearer(outerFirst, outerEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], 0);
             // An empty run of cells taken: all the others go by height.
             for (std::int32_t y = 0; y < h; ++y)
