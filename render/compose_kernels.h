@@ -21,6 +21,9 @@ inline void StoreCell(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE*
     mask[k] = static_cast<BYTE>(~win);
 }
 #if defined(TESSIVANE_COMPOSE_AVX512)
+// The lanes of a 64-cell step below n, for any n.
+inline __mmask64 LanesBelow(std::int32_t n) { return n <= 0 ? 0 : n >= 64 ? ~0ull : (1ull << n) - 1; }
+
 // Cells k to k + 63, of which the row has those in live; all of them when
 // whole.
 inline void StoreStep(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades, std::int32_t k,
@@ -58,7 +61,7 @@ inline void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std:
     // end, and its loads read nothing past it.
     for (; k < cells; k += 64) {
         const std::int32_t left = cells - k;
-        const __mmask64 live = left >= 64 ? ~0ull : (1ull << left) - 1;
+        const __mmask64 live = LanesBelow(left);
         __mmask32 won[2];
         for (int half = 0; half < 2; ++half) {
             const __mmask32 part = static_cast<__mmask32>(live >> (32 * half));
@@ -99,14 +102,10 @@ inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const 
                            std::int32_t first, std::int32_t end, std::int32_t cells) {
     std::int32_t k = 0;
 #if defined(TESSIVANE_COMPOSE_AVX512)
-    // The lanes of a step below n, for any n.
-    const auto below = [](std::int32_t n) -> __mmask64 {
-        return n <= 0 ? 0 : n >= 64 ? ~0ull : (1ull << n) - 1;
-    };
     for (; k < cells; k += 64) {
         const std::int32_t left = cells - k;
-        const __mmask64 live = below(left);
-        StoreStep(shade, mask, shades, k, below(end - k) & ~below(first - k) & live, live, left >= 64);
+        const __mmask64 live = LanesBelow(left);
+        StoreStep(shade, mask, shades, k, LanesBelow(end - k) & ~LanesBelow(first - k) & live, live, left >= 64);
     }
 #elif defined(__SSE2__)
     if (kComposeRowsInSse2) {
