@@ -1,8 +1,9 @@
 // The dither pass on x86 processors with AVX-512 BW and VBMI, chosen at run
 // time: 64 pixels a vector, every table the pass needs held in registers.
-// Each shade is looked up in four 256-byte tables made from the ramp (the
-// three remainders of its colour and the cube cell below it), each by two
-// two-table byte permutes; the remainders are compared with the row's
+// Each shade is looked up in four 256-byte tables made from the ramp at
+// every call (the three remainders of its colour and the cube cell below
+// it, themselves looked up per component), each by two two-table byte
+// permutes; the remainders are compared with the row's
 // thresholds, the rises added to the cell, and the cell looked up in the
 // halftone index table the same way. Row ends are masked, so no row needs
 // a scalar tail and no byte past a row is read or written. Gives the same
@@ -20,21 +21,25 @@ namespace {
 
 bool Enabled = true;
 
-// What the pass looks up, made from the ramp (and kept while it stays the
-// same) and from the constant tables (once).
+// What the pass looks up: four tables made from the ramp at every call, and
+// the constant tables they are made with (once).
 struct WideTables {
     alignas(64) BYTE excess[3][256];  // red, green, blue: the component mod 51
     alignas(64) BYTE cell[256];       // red + 6 x green + 36 x blue level
     alignas(64) BYTE halftone[256];   // CubeToHalftone, padded to four vectors
+    alignas(64) BYTE remainder[256];  // ExcessTable
+    alignas(64) BYTE levelStep[3][256];  // LevelTable times 1, 6 and 36
     BYTE columns[8][16];              // [j][i]: the threshold at row phase j, column phase i mod 8
-    BYTE ramp[256][4];                // the ramp the first two were made from
-    bool rampKnown;
     bool constantsKnown;
 };
 WideTables Tables = {};
 
 void LoadConstants(WideTables* tables) {
     std::memcpy(tables->halftone, CubeToHalftone, sizeof CubeToHalftone);
+    std::memcpy(tables->remainder, ExcessTable, sizeof tables->remainder);
+    const int stride[3] = {1, 6, 36};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) tables->levelStep[c][v] = static_cast<BYTE>(stride[c] * LevelTable[v]);
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 16; ++i) tables->columns[j][i] = ThresholdMatrix[i & 7][j];
     tables->constantsKnown = true;
@@ -46,32 +51,6 @@ void LoadConstants(WideTables* tables) {
 #pragma GCC target("avx512f,avx512bw,avx512vbmi")
 
 namespace {
-
-// Sixteen shades a step, one 32-bit lane each; the arithmetic runs on the
-// lanes' low 16-bit halves, whose upper neighbours are 0 and stay 0.
-void BuildRampTables(WideTables* __restrict tables, const BYTE* __restrict ramp) {
-    const __m512i lowByte = _mm512_set1_epi32(0xFF);
-    // v div 51 is the high half of v x 1286 for every byte v.
-    const __m512i levelMultiplier = _mm512_set1_epi32(1286);
-    const __m512i fiftyOne = _mm512_set1_epi32(51), six = _mm512_set1_epi32(6), thirtySix = _mm512_set1_epi32(36);
-    for (int k = 0; k < 256; k += 16) {
-        const __m512i quads = _mm512_loadu_si512(ramp + 4 * k);
-        const __m512i red = _mm512_and_si512(quads, lowByte);
-        const __m512i green = _mm512_and_si512(_mm512_srli_epi32(quads, 8), lowByte);
-        const __m512i blue = _mm512_and_si512(_mm512_srli_epi32(quads, 16), lowByte);
-        const __m512i redLevel = _mm512_mulhi_epu16(red, levelMultiplier);
-        const __m512i greenLevel = _mm512_mulhi_epu16(green, levelMultiplier);
-        const __m512i blueLevel = _mm512_mulhi_epu16(blue, levelMultiplier);
-        const auto store = [](BYTE* at, __m512i lanes) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm512_cvtepi32_epi8(lanes));
-        };
-        store(&tables->excess[0][k], _mm512_sub_epi32(red, _mm512_mullo_epi16(redLevel, fiftyOne)));
-        store(&tables->excess[1][k], _mm512_sub_epi32(green, _mm512_mullo_epi16(greenLevel, fiftyOne)));
-        store(&tables->excess[2][k], _mm512_sub_epi32(blue, _mm512_mullo_epi16(blueLevel, fiftyOne)));
-        store(&tables->cell[k], _mm512_add_epi32(_mm512_add_epi32(redLevel, _mm512_mullo_epi16(greenLevel, six)),
-                                                 _mm512_mullo_epi16(blueLevel, thirtySix)));
-    }
-}
 
 // A 256-byte table in four vectors: its lower half in the first two, its
 // upper half in the other two. They are named members, not an array, so
@@ -96,6 +75,58 @@ inline Table LoadTable(const BYTE* bytes) {
 inline __m512i LookUp(const Table& table, __m512i index, __mmask64 upper) {
     return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(table.low0, index, table.low1),
                                   _mm512_permutex2var_epi8(table.high0, index, table.high1));
+}
+
+// The red, green and blue bytes of 64 ramp entries (four vectors of
+// entries, red first): two byte permutes over each pair of vectors gather
+// the pair's reds and greens, and its blues, into vector halves, which two
+// quarter shuffles then join.
+struct Planes {
+    __m512i red, green, blue;
+};
+
+inline Planes SplitEntries(const BYTE* entries) {
+    // Byte i of the first pick is the red (i below 32) or the green (i of 32
+    // on) of entry i mod 32 of the pair; of the second, the blue.
+    alignas(64) static const struct Picks {
+        BYTE redGreen[64], blue[64];
+        constexpr Picks() : redGreen(), blue() {
+            for (int i = 0; i < 64; ++i) {
+                redGreen[i] = static_cast<BYTE>(4 * (i % 32) + i / 32);
+                blue[i] = static_cast<BYTE>(4 * (i % 32) + 2);
+            }
+        }
+    } picks;
+    const __m512i redGreen = _mm512_load_si512(picks.redGreen), blue = _mm512_load_si512(picks.blue);
+    const __m512i q0 = _mm512_loadu_si512(entries), q1 = _mm512_loadu_si512(entries + 64);
+    const __m512i q2 = _mm512_loadu_si512(entries + 128), q3 = _mm512_loadu_si512(entries + 192);
+    const __m512i first = _mm512_permutex2var_epi8(q0, redGreen, q1);
+    const __m512i second = _mm512_permutex2var_epi8(q2, redGreen, q3);
+    const __m512i firstBlue = _mm512_permutex2var_epi8(q0, blue, q1);
+    const __m512i secondBlue = _mm512_permutex2var_epi8(q2, blue, q3);
+    // Quarters 0 and 1 of each (0x44), or 2 and 3 (0xEE).
+    return {_mm512_shuffle_i64x2(first, second, 0x44), _mm512_shuffle_i64x2(first, second, 0xEE),
+            _mm512_shuffle_i64x2(firstBlue, secondBlue, 0x44)};
+}
+
+// The ramp's tables, 64 shades a step: each component's remainder and its
+// level's share of the cube cell looked up in the constant tables.
+void BuildRampTables(WideTables* __restrict tables, const BYTE* __restrict ramp) {
+    const Table remainder = LoadTable(tables->remainder);
+    const Table red = LoadTable(tables->levelStep[0]), green = LoadTable(tables->levelStep[1]),
+                blue = LoadTable(tables->levelStep[2]);
+    for (int k = 0; k < 256; k += 64) {
+        const Planes planes = SplitEntries(ramp + 4 * k);
+        const __mmask64 redHigh = _mm512_movepi8_mask(planes.red), greenHigh = _mm512_movepi8_mask(planes.green),
+                        blueHigh = _mm512_movepi8_mask(planes.blue);
+        _mm512_store_si512(&tables->excess[0][k], LookUp(remainder, planes.red, redHigh));
+        _mm512_store_si512(&tables->excess[1][k], LookUp(remainder, planes.green, greenHigh));
+        _mm512_store_si512(&tables->excess[2][k], LookUp(remainder, planes.blue, blueHigh));
+        const __m512i cell = _mm512_add_epi8(_mm512_add_epi8(LookUp(red, planes.red, redHigh),
+                                                             LookUp(green, planes.green, greenHigh)),
+                                             LookUp(blue, planes.blue, blueHigh));
+        _mm512_store_si512(&tables->cell[k], cell);
+    }
 }
 
 void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
@@ -168,11 +199,9 @@ bool DitherWide(const BYTE (*ramp)[4], const BYTE* shades, BYTE* out, std::int32
     if (!Enabled || !WideDitherAvailable()) return false;
     WideTables* tables = &Tables;
     if (!tables->constantsKnown) LoadConstants(tables);
-    if (!tables->rampKnown || std::memcmp(tables->ramp, ramp, sizeof tables->ramp) != 0) {
-        BuildRampTables(tables, &ramp[0][0]);
-        std::memcpy(tables->ramp, ramp, sizeof tables->ramp);
-        tables->rampKnown = true;
-    }
+    // The ramp changes in almost every frame, and its tables take less to
+    // make than the ramp does to compare with the last one.
+    BuildRampTables(tables, &ramp[0][0]);
     DitherRows(*tables, shades, out, width, height, stride, columnBase, rowBase);
     return true;
 }
