@@ -181,6 +181,52 @@ TEST(Palettes, PaletteScreenBlitsKeepIndicesAndMatchNearestColours) {
     DeleteObject(halftone);
 }
 
+// What the layer keeps from a realised palette (the colour mapping of a
+// sprite's table, and that a palette is already shown) must go when the
+// screen's palette changes: a smaller palette realised between two sprite
+// blits of the same bitmap changes where its colours land, and realising
+// the first palette again brings all of it back.
+TEST(Palettes, SpriteBlitsAndRealisingFollowTheScreensPaletteAsItChanges) {
+    Screen screen(2, 1, true);
+    HPALETTE halftone = CreateHalftonePalette(screen.dc);
+    SelectPalette(screen.dc, halftone, FALSE);
+    ASSERT_EQ(RealizePalette(screen.dc), 256u);
+    PALETTEENTRY entries[256];
+    GetPaletteEntries(halftone, 0, 256, entries);
+    // Index 0 black, index 1 a colour the halftone palette lacks.
+    Dib dib(2, 1);
+    dib.SetColour(1, 0x0A141E);
+    dib.At(0, 0) = 0;
+    dib.At(1, 0) = 1;
+    const auto paint = [&] {
+        const RECT all = {0, 0, 2, 1};
+        FillRect(screen.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        StretchDIBits(screen.dc, 0, 0, 2, 1, 0, 0, 2, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCPAINT);
+        return screen.Index(1, 0);
+    };
+    const int before = paint();
+    EXPECT_NE(before, 10);
+    EXPECT_EQ(paint(), before);
+
+    alignas(LOGPALETTE) unsigned char block[sizeof(LOGPALETTE)];
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block);
+    logical->palVersion = 0x300;
+    logical->palNumEntries = 1;
+    logical->palPalEntry[0] = PALETTEENTRY{10, 20, 30, 0};
+    HPALETTE small = CreatePalette(logical);
+    SelectPalette(screen.dc, small, FALSE);
+    ASSERT_EQ(RealizePalette(screen.dc), 1u);
+    ASSERT_EQ(Rgb(screen.pixels.palette[10]), 0x0A141Eu);
+    EXPECT_EQ(paint(), 10) << "the colour is now shown exactly at entry 10";
+
+    SelectPalette(screen.dc, halftone, FALSE);
+    EXPECT_EQ(RealizePalette(screen.dc), 256u);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(Rgb(screen.pixels.palette[i]), Rgb(entries[i])) << i;
+    EXPECT_EQ(paint(), before);
+    DeleteObject(small);
+    DeleteObject(halftone);
+}
+
 // DIB_PAL_COLORS: the colour table holds indices into the DC's logical
 // palette.
 TEST(Palettes, PaletteIndexColourTablesGoThroughTheSelectedPalette) {

@@ -138,6 +138,7 @@ TEST(HeadlessDisplay, PaletteScreenReadsThroughTheRealisedPalette) {
     EXPECT_EQ(d.PixelRgb(1, 0), 0xFFFFFFu);
     EXPECT_EQ(d.PixelRgb(2, 0), 0xFF0000u);
     d.Screen().palette[249] = PALETTEENTRY{1, 2, 3, 0};
+    d.Screen().PaletteChanged();
     EXPECT_EQ(d.PixelRgb(2, 0), 0x010203u);
 }
 

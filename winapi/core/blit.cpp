@@ -266,11 +266,11 @@ void ToFramebufferValues(std::uint32_t* table, int colours, const Framebuffer& p
 // A DIB_RGB_COLORS colour table as BlitColours, for the last two tables
 // met: a frame's mask and image blits alternate between two tables that
 // seldom change. The key is the table's own bytes and, on a palette
-// display, the realised palette.
+// display, the realised palette's serial.
 BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuffer& pixels) {
     struct Slot {
         unsigned char quads[256 * 4];
-        PALETTEENTRY palette[256];
+        std::uint64_t paletteSerial = 0;
         int colours = -1;
         bool indexed = false;
         bool wide = false;
@@ -283,7 +283,7 @@ BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuff
         Slot& slot = recent[newest ^ k];
         if (slot.colours == colours && slot.indexed == pixels.indexed && slot.wide == wide &&
             std::memcmp(slot.quads, quads, std::size_t(colours) * 4) == 0 &&
-            (!pixels.indexed || std::memcmp(slot.palette, pixels.palette, sizeof slot.palette) == 0)) {
+            (!pixels.indexed || slot.paletteSerial == pixels.paletteSerial)) {
             newest ^= k;
             return slot.result;
         }
@@ -302,7 +302,7 @@ BlitColours& ColoursFor(const unsigned char* quads, int colours, const Framebuff
         ToFramebufferValues(slot.result.table, colours, pixels);
         DeriveColours(pixels.indexed, &slot.result);
         std::memcpy(slot.quads, quads, std::size_t(colours) * 4);
-        if (pixels.indexed) std::memcpy(slot.palette, pixels.palette, sizeof slot.palette);
+        slot.paletteSerial = pixels.paletteSerial;
     }
     slot.colours = colours;
     slot.indexed = pixels.indexed;

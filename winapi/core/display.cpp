@@ -12,6 +12,12 @@ std::unique_ptr<Display>& Slot() {
 }
 }  // namespace
 
+void Framebuffer::PaletteChanged() {
+    static std::uint64_t serials = 0;
+    paletteSerial = ++serials;
+    realisedSerial = 0;
+}
+
 void Framebuffer::Resize(int w, int h, bool palette) {
     // The pixels all become black, as a waiting mask would leave them.
     waitingMask.waiting = false;

@@ -39,11 +39,20 @@ struct Framebuffer {
     std::vector<std::uint32_t> rgb;      // true colour: 0x00RRGGBB
     std::vector<std::uint8_t> index;     // palette display: palette indices
     PALETTEENTRY palette[256] = {};      // palette display: the realised palette
+    // The palette's contents by number, so that what is made from them can
+    // be kept while they stay: whoever writes palette calls PaletteChanged(),
+    // which gives them a number no contents had before. 0 is the black
+    // palette every framebuffer starts with.
+    std::uint64_t paletteSerial = 0;
+    // The serial of the logical palette of 256 entries that palette shows
+    // whole, 0 for none: realising that palette again changes nothing.
+    std::uint32_t realisedSerial = 0;
     // Every use of the pixels but the image blit it waits for settles it
     // first, so that readers see the mask done.
     WaitingMask waitingMask;
 
     void Resize(int w, int h, bool palette);
+    void PaletteChanged();
     // Carries out a waiting mask blit, if there is one.
     void Settle() {
         if (waitingMask.waiting) SettleWaitingMask();

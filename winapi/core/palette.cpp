@@ -211,12 +211,18 @@ UINT WINAPI RealizePalette(HDC dc) {
     if (!pixels || !pixels->indexed) return 0;
     const GdiObject& logical = DcPalette(*record);
     // A palette of 256 entries already shown, as every frame realises it:
-    // nothing changes.
-    if (logical.entries.size() >= 256 && SamePalette(logical.entries.data(), pixels->palette)) return 256;
+    // nothing changes. Known without a look when it was realised last and
+    // the system palette has stayed as it left it.
+    const bool whole = logical.entries.size() >= 256;
+    if (whole && logical.serial != 0 && pixels->realisedSerial == logical.serial) return 256;
+    if (whole && SamePalette(logical.entries.data(), pixels->palette)) {
+        pixels->realisedSerial = logical.serial;
+        return 256;
+    }
     PALETTEENTRY system[256];
     std::memcpy(system, pixels->palette, sizeof(system));
     UINT mapped = 0;
-    if (logical.entries.size() >= 256) {
+    if (whole) {
         std::copy_n(logical.entries.begin(), 256, system);
         mapped = 256;
     } else {
@@ -234,7 +240,9 @@ UINT WINAPI RealizePalette(HDC dc) {
     for (PALETTEENTRY& entry : system) entry.peFlags = 0;
     if (!SamePalette(system, pixels->palette)) {
         std::memcpy(pixels->palette, system, sizeof(system));
+        pixels->PaletteChanged();
         MarkDirty(*record, record->target.clip);
     }
+    if (whole) pixels->realisedSerial = logical.serial;
     return mapped;
 }

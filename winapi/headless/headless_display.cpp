@@ -33,6 +33,7 @@ HeadlessDisplay::HeadlessDisplay(const HeadlessOptions& options) : options_(opti
         screen_.palette[246 + i] =
             PALETTEENTRY{kStaticColours[10 + i][0], kStaticColours[10 + i][1], kStaticColours[10 + i][2], 0};
     }
+    screen_.PaletteChanged();
 }
 
 int HeadlessDisplay::ScreenWidth() { return screen_.width; }
