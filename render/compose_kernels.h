@@ -21,8 +21,12 @@ inline void StoreCell(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE*
     mask[k] = static_cast<BYTE>(~win);
 }
 #if defined(TESSIVANE_COMPOSE_AVX512)
-// The lanes of a 64-cell step below n, for any n.
-inline __mmask64 LanesBelow(std::int32_t n) { return n <= 0 ? 0 : n >= 64 ? ~0ull : (1ull << n) - 1; }
+// The lanes of a 64-cell step below n, for any n: the count clamped and its
+// bits kept, without a branch, since the ends of the runs change from row
+// to row in ways no prediction follows.
+inline __mmask64 LanesBelow(std::int32_t n) {
+    return _bzhi_u64(~0ull, static_cast<std::uint32_t>(std::min(std::max(n, 0), 64)));
+}
 
 // Cells k to k + 63, of which the row has those in live; all of them when
 // whole.

@@ -30,7 +30,7 @@ constexpr bool kComposeRowsInSse2 = false;
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
+#pragma GCC target("avx512f,avx512bw,bmi2")
 namespace widest {
 constexpr std::int32_t kComposeBlock = 32;
 constexpr bool kComposeRowsInSse2 = false;
@@ -47,7 +47,8 @@ std::int32_t RunsFrom = kRunsFromWidth;
 
 bool CompositionAvailable(ComposeWidth width) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
     switch (width) {
     case ComposeWidth::Bytes16: return true;
     case ComposeWidth::Bytes32: return avx2;
