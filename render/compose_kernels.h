@@ -42,6 +42,25 @@ inline void StoreStep(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE*
         _mm512_mask_storeu_epi8(mask + k, live, clear);
     }
 }
+
+// The lanes of cells first[y] to end[y] - 1 of rows 0 to h - 1 one step
+// wide, eight rows a vector: each end clamped to 0 to 64 and turned into
+// the lanes below it by a shift, which gives 0 from 64 on.
+inline void RunLanes(const std::int32_t* __restrict first, const std::int32_t* __restrict end, std::int32_t h,
+                     std::uint64_t* __restrict lanes) {
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi64(1), top = _mm512_set1_epi64(64);
+    const auto below = [&](__m512i ends) {
+        const __m512i count = _mm512_min_epi64(_mm512_max_epi64(_mm512_cvtepi32_epi64(_mm512_castsi512_si256(ends)),
+                                                                zero),
+                                               top);
+        return _mm512_sub_epi64(_mm512_sllv_epi64(one, count), one);
+    };
+    for (std::int32_t y = 0; y < h; y += 8) {
+        const __mmask16 rows = static_cast<__mmask16>(h - y >= 8 ? 0xFF : (1u << (h - y)) - 1);
+        const __m512i from = _mm512_maskz_loadu_epi32(rows, first + y), to = _mm512_maskz_loadu_epi32(rows, end + y);
+        _mm512_mask_storeu_epi64(lanes + y, static_cast<__mmask8>(rows), _mm512_andnot_si512(below(from), below(to)));
+    }
+}
 #elif defined(__SSE2__)
 // Cells k to k + 15, win all ones where drawn.
 inline void StoreStep(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades, std::int32_t k,
@@ -288,11 +307,28 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
             for (std::int32_t y = 0; y < h; ++y)
                 if (first[y] == end[y]) first[y] = end[y] = outerEnd[y];
         }
+#if defined(TESSIVANE_COMPOSE_AVX512)
+        // Rows of one step (sprites up to 64 cells wide) take their runs'
+        // lanes from a table made for all of them at once, which costs less
+        // than working them out row by row.
+        const bool oneStep = w <= 64;
+        std::uint64_t runLanes[kTableSize];
+        if (oneStep) RunLanes(first, end, h, runLanes);
+        const __mmask64 rowLanes = LanesBelow(w);
+#endif
         for (std::int32_t y = h - 1; y >= 0; --y) {
             const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
             BYTE* shade = shadeBits + stored;
             BYTE* mask = maskBits + stored;
+#if defined(TESSIVANE_COMPOSE_AVX512)
+            if (oneStep) {
+                StoreStep(shade, mask, rows.shades[y], 0, runLanes[y], rowLanes, w == 64);
+            } else {
+                ComposeSpanRow(shade, mask, rows.shades[y], first[y], end[y], w);
+            }
+#else
             ComposeSpanRow(shade, mask, rows.shades[y], first[y], end[y], y == 0 ? w : wide);
+#endif
             if (outerFirst[y] < first[y] || end[y] < outerEnd[y]) {
                 // The cells between the two runs, on either side.
                 const std::int16_t* line[2];
