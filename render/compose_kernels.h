@@ -295,11 +295,10 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         std::copy(rows.spanFirst, rows.spanFirst + h, first);
         std::copy(rows.spanEnd, rows.spanEnd + h, end);
         for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, r, depth.ShiftX[n], depth.ShiftY[n], slack);
-        if (slack == 0) {
-            // The cells not surely taken are surely not.
-            std::copy(first, first + h, outerFirst);
-            std::copy(end, end + h, outerEnd);
-        } else {
+        // Without slack the cells not surely taken are surely not, and no
+        // row has cells to compare.
+        const bool sides = slack != 0;
+        if (sides) {
             std::copy(rows.spanFirst, rows.spanFirst + h, outerFirst);
             std::copy(rows.spanEnd, rows.spanEnd + h, outerEnd);
             for (int n = 0; n < 2; ++n) NarrowToNearer(outerFirst, outerEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], 0);
@@ -329,7 +328,7 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
 #else
             ComposeSpanRow(shade, mask, rows.shades[y], first[y], end[y], y == 0 ? w : wide);
 #endif
-            if (outerFirst[y] < first[y] || end[y] < outerEnd[y]) {
+            if (sides && (outerFirst[y] < first[y] || end[y] < outerEnd[y])) {
                 // The cells between the two runs, on either side.
                 const std::int16_t* line[2];
                 occluderLines(y, line);
