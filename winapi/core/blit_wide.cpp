@@ -203,19 +203,20 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
 template <bool Or>
 TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
     const std::int32_t count = rows.count;
+    // The whole steps of every row, and the lanes of the step after them.
+    const std::int32_t whole = count / 64 * 64;
+    const __mmask64 part = FirstLanes(count - whole);
     std::uint8_t* line = rows.out;
     const std::uint8_t* source = rows.source;
     for (std::int32_t row = 0; row < rows.rows; ++row, line += rows.outStride, source += rows.sourceStep) {
-        std::int32_t x = 0;
-        for (; x + 64 <= count; x += 64) {
+        for (std::int32_t x = 0; x < whole; x += 64) {
             _mm512_storeu_si512(line + x,
                                 Combine<Or>(_mm512_loadu_si512(line + x), _mm512_loadu_si512(source + x)));
         }
-        if (x < count) {
-            const __mmask64 part = FirstLanes(count - x);
-            _mm512_mask_storeu_epi8(line + x, part,
-                                    Combine<Or>(_mm512_maskz_loadu_epi8(part, line + x),
-                                                _mm512_maskz_loadu_epi8(part, source + x)));
+        if (whole < count) {
+            _mm512_mask_storeu_epi8(line + whole, part,
+                                    Combine<Or>(_mm512_maskz_loadu_epi8(part, line + whole),
+                                                _mm512_maskz_loadu_epi8(part, source + whole)));
         }
     }
 }
