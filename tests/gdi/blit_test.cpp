@@ -267,7 +267,9 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
 // 16-byte loops both give every pixel its own cell's value combined with
 // the screen, and leave the rest alone.
 TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
-    const int widths[] = {1, 7, 15, 16, 17, 63, 64, 65, 127, 130, 200};
+    // Clipped by 3 on the left, so that a row of 4, 67 or 68 has a step of
+    // one lane, one whole step, or one and a single lane.
+    const int widths[] = {1, 4, 7, 15, 16, 17, 63, 64, 65, 67, 68, 127, 130, 200};
     const DWORD rops[2] = {SRCAND, SRCPAINT};
     std::uint32_t state = 12345;
     auto next = [&state] {
