@@ -147,17 +147,18 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
     const bool flat = (tables.excess[0][0] | tables.excess[1][0] | tables.excess[2][0]) == 0;
     const __m512i background = _mm512_set1_epi8(static_cast<char>(tables.halftone[tables.cell[0]]));
     const __m512i one = _mm512_set1_epi8(1), six = _mm512_set1_epi8(6), thirtySix = _mm512_set1_epi8(36);
+    // The whole steps of every row, and the lanes of the step after them.
+    const std::int32_t whole = width / 64 * 64;
+    const __mmask64 lastLive = (1ull << (width - whole)) - 1;
     for (std::int32_t row = 0; row < height; ++row) {
         const __m512i threshold = thresholds[(rowBase + static_cast<std::uint32_t>(row)) & 7u];
         const BYTE* in = shades + stride * row;
         BYTE* to = out + stride * row;
-        for (std::int32_t c = 0; c < width; c += 64) {
-            const std::int32_t left = width - c;
-            const __mmask64 live = left >= 64 ? ~0ull : (1ull << left) - 1;
+        const auto step = [&](std::int32_t c, __mmask64 live) {
             const __m512i shade = _mm512_maskz_loadu_epi8(live, in + c);
             if (flat && _mm512_test_epi8_mask(shade, shade) == 0) {
                 _mm512_mask_storeu_epi8(to + c, live, background);
-                continue;
+                return;
             }
             const __mmask64 upper = _mm512_movepi8_mask(shade);
             // A remainder of 0 never rises, so a component at the top level
@@ -178,7 +179,9 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
             } else {
                 dither([&](const Table& table) { return LookUp(table, shade, upper); });
             }
-        }
+        };
+        for (std::int32_t c = 0; c < whole; c += 64) step(c, ~0ull);
+        if (whole < width) step(whole, lastLive);
     }
 }
 
