@@ -12,6 +12,10 @@
 namespace {
 
 constexpr long double kTurn = 0.3L;
+// The turn by the coin: right (+0.3) on a draw of at most one half, left
+// otherwise. Adding -0.3 gives the bits subtracting 0.3 does; taking the
+// turn from a table leaves no branch on a coin that no prediction follows.
+constexpr long double kTurns[2] = {kTurn, -kTurn};
 
 // In the default rounding mode, to nearest with ties to even. rint rounds
 // by the current mode exactly as nearbyint does, but without saving and
@@ -57,11 +61,7 @@ void StepFrame(HWND window) {
     const std::int32_t current = s.CurrentSlot[0];
     const std::int32_t previous = s.PreviousSlot[0];
 
-    if (RandomReal() > 0.5L) {
-        s.Heading[0] = s.Heading[0] - kTurn;
-    } else {
-        s.Heading[0] = s.Heading[0] + kTurn;
-    }
+    s.Heading[0] = s.Heading[0] + kTurns[RandomReal() > 0.5L ? 1 : 0];
 
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];
