@@ -61,6 +61,17 @@ inline void RunLanes(const std::int32_t* __restrict first, const std::int32_t* _
         _mm512_mask_storeu_epi64(lanes + y, static_cast<__mmask8>(rows), _mm512_andnot_si512(below(from), below(to)));
     }
 }
+
+// Sprite rows h - 1 down to 0, one step each, in stored order: row y takes
+// the cells of lanes[y] from its line of shades.
+inline void StoreRunRows(BYTE* __restrict shade, BYTE* __restrict mask,
+                         const BYTE (*__restrict shades)[kTableSize + 15], const std::uint64_t* __restrict lanes,
+                         std::int32_t w, std::int32_t h) {
+    const __mmask64 live = LanesBelow(w);
+    const bool whole = w == 64;
+    for (std::int32_t y = h - 1; y >= 0; --y, shade += w, mask += w)
+        StoreStep(shade, mask, shades[y], 0, lanes[y], live, whole);
+}
 #elif defined(__SSE2__)
 // Cells k to k + 15, win all ones where drawn.
 inline void StoreStep(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE* __restrict shades, std::int32_t k,
@@ -307,27 +318,22 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
                 if (first[y] == end[y]) first[y] = end[y] = outerEnd[y];
         }
 #if defined(TESSIVANE_COMPOSE_AVX512)
-        // Rows of one step (sprites up to 64 cells wide) take their runs'
-        // lanes from a table made for all of them at once, which costs less
-        // than working them out row by row.
-        const bool oneStep = w <= 64;
-        std::uint64_t runLanes[kTableSize];
-        if (oneStep) RunLanes(first, end, h, runLanes);
-        const __mmask64 rowLanes = LanesBelow(w);
+        if (w <= 64 && !sides) {
+            // Rows of one step (sprites up to 64 cells wide, whose heights
+            // have no slack): the lanes of every row's run at once, then the
+            // rows in a loop of their own, which keeps its few values in
+            // registers.
+            std::uint64_t runLanes[kTableSize];
+            RunLanes(first, end, h, runLanes);
+            StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);
+            return;
+        }
 #endif
         for (std::int32_t y = h - 1; y >= 0; --y) {
             const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
             BYTE* shade = shadeBits + stored;
             BYTE* mask = maskBits + stored;
-#if defined(TESSIVANE_COMPOSE_AVX512)
-            if (oneStep) {
-                StoreStep(shade, mask, rows.shades[y], 0, runLanes[y], rowLanes, w == 64);
-            } else {
-                ComposeSpanRow(shade, mask, rows.shades[y], first[y], end[y], w);
-            }
-#else
             ComposeSpanRow(shade, mask, rows.shades[y], first[y], end[y], y == 0 ? w : wide);
-#endif
             if (sides && (outerFirst[y] < first[y] || end[y] < outerEnd[y])) {
                 // The cells between the two runs, on either side.
                 const std::int16_t* line[2];
