@@ -1,7 +1,6 @@
 // One step of the animation: move the sphere along its random walk, compose
 // it cut against its two previous positions, stamp it onto the window with
 // a mask blit and a paint blit, and advance the colour cycle.
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -16,12 +15,6 @@ constexpr long double kTurn = 0.3L;
 // otherwise. Adding -0.3 gives the bits subtracting 0.3 does; taking the
 // turn from a table leaves no branch on a coin that no prediction follows.
 constexpr long double kTurns[2] = {kTurn, -kTurn};
-
-// In the default rounding mode, to nearest with ties to even. rint rounds
-// by the current mode exactly as nearbyint does, but without saving and
-// restoring the exception flags around it, which costs more than the
-// rounding.
-std::int32_t RoundToEven(long double value) { return static_cast<std::int32_t>(std::rint(value)); }
 
 void ClearSprite() {
     SettleDepthBuffer();
@@ -67,8 +60,8 @@ void StepFrame(HWND window) {
     std::int32_t y = s.PositionY[previous][0];
     if (s.CycleCounter > 0) {
         const HeadingTrig trig = HeadingCosSin(s.Heading[0]);
-        x += RoundToEven(trig.cos * s.StepLength);
-        y += RoundToEven(trig.sin * s.StepLength);
+        x += RoundStep(trig.cos * s.StepLength);
+        y += RoundStep(trig.sin * s.StepLength);
     }
 
     const std::int32_t edge = -2 * s.SphereRadius;

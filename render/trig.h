@@ -7,6 +7,8 @@
 #ifndef TESSIVANE_RENDER_TRIG_H
 #define TESSIVANE_RENDER_TRIG_H
 
+#include <cstdint>
+
 struct HeadingTrig {
     long double cos;
     long double sin;
@@ -16,5 +18,9 @@ HeadingTrig HeadingCosSin(long double angle);
 
 // True when the function above is the x87 unit's.
 bool HeadingTrigIsX87();
+
+// A step's offset rounded to the nearest integer, ties to even, as the
+// default rounding mode rounds; the offsets are far inside 32 bits.
+std::int32_t RoundStep(long double value);
 
 #endif

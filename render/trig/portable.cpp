@@ -8,3 +8,5 @@
 HeadingTrig HeadingCosSin(long double angle) { return {std::cos(angle), std::sin(angle)}; }
 
 bool HeadingTrigIsX87() { return false; }
+
+std::int32_t RoundStep(long double value) { return static_cast<std::int32_t>(std::lrint(value)); }

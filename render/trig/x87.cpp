@@ -15,3 +15,12 @@ HeadingTrig HeadingCosSin(long double angle) {
 }
 
 bool HeadingTrigIsX87() { return true; }
+
+std::int32_t RoundStep(long double value) {
+    // fistp stores by the rounding mode in force, to nearest with ties to
+    // even by default: no frndint, and no switch of the control word to
+    // truncation and back, which a cast after rint costs.
+    long long rounded;
+    __asm__("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
+    return static_cast<std::int32_t>(rounded);
+}

@@ -1,5 +1,6 @@
 // The heading's cosine and sine: the x87 unit's, not the C library's, and
-// the same bits as its fsin and fcos taken one at a time.
+// the same bits as its fsin and fcos taken one at a time; and the rounding
+// of the step they make.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,5 +58,17 @@ TEST(HeadingTrig, OneInstructionGivesTheBitsOfTheTwo) {
     }
 }
 #endif
+
+// A step's offset goes to the nearest integer, and a tie to the even one,
+// on either side of 0; what lies just off a half goes to its side.
+TEST(StepRounding, NearestWithTiesToEven) {
+    const struct {
+        long double value;
+        std::int32_t rounded;
+    } cases[] = {{0.5L, 0},    {1.5L, 2},    {2.5L, 2},          {17.5L, 18},         {-0.5L, 0},
+                 {-1.5L, -2},  {-2.5L, -2},  {2.4999999999L, 2}, {2.5000000001L, 3},  {-17.49L, -17},
+                 {-18.0L, -18}, {0.0L, 0},   {12.7279L, 13},     {-12.7279L, -13}};
+    for (const auto& c : cases) EXPECT_EQ(RoundStep(c.value), c.rounded) << static_cast<double>(c.value);
+}
 
 }  // namespace
