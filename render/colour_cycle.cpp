@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "render/ramp_wide.h"
 #include "render/random.h"
 #include "render/renderer.h"
 
@@ -76,6 +77,7 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
         const BYTE* g = RampLevels()[green];
         const BYTE* c = RampLevels()[third];
         const std::uint32_t keep = s.PaletteDevice ? 0xFF000000u : 0;
+        if (BuildRampWide(table, a, g, c, keep != 0)) return;
 #if defined(__SSE2__)
         // Sixteen shades a step: the three rows' bytes interleave into
         // four vectors of whole entries.

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <tuple>
 
+#include "render/ramp_wide.h"
 #include "render/random.h"
 #include "sprite_fixture.h"
 
@@ -26,11 +29,20 @@ std::uint32_t NextBelow(std::uint32_t* state, std::uint32_t bound) {
     return static_cast<std::uint32_t>((std::uint64_t(*state) * bound) >> 32);
 }
 
-class ColourCycle : public SpriteTest, public ::testing::WithParamInterface<bool> {
+// On either display, and with the 64-byte ramp pass (where the processor
+// has it) or the 16-byte loop.
+class ColourCycle : public SpriteTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
 protected:
     void SetUp() override {
+        const bool wide = std::get<1>(GetParam());
+        if (wide && !WideRampAvailable()) GTEST_SKIP() << "no 64-byte ramp pass on this processor";
+        SetWideRamp(wide);
         PrepareSprite(8, false);
-        Renderer.PaletteDevice = GetParam() ? 1 : 0;
+        Renderer.PaletteDevice = std::get<0>(GetParam()) ? 1 : 0;
+    }
+    void TearDown() override {
+        SetWideRamp(true);
+        SpriteTest::TearDown();
     }
     void SetColours(Rgb from, Rgb to, int counter) {
         for (int c = 0; c < 3; ++c) {
@@ -43,6 +55,7 @@ protected:
 
 TEST_P(ColourCycle, RampScalesTheBaseColourAndKeepsTheOtherPlaceUntouched) {
     std::memset(Renderer.ShadeImage + 40, 0x77, 1024);
+    for (int k = 0; k < 256; ++k) Renderer.ColourRamp[k][3] = static_cast<BYTE>(Renderer.PaletteDevice ? k ^ 0x5A : 0);
     BuildColourRamp(249, 50, 100);
     EXPECT_EQ(RampEntry(255), (Rgb{249, 50, 100}));
     EXPECT_EQ(RampEntry(128), (Rgb{124, 25, 50}));
@@ -59,7 +72,7 @@ TEST_P(ColourCycle, RampScalesTheBaseColourAndKeepsTheOtherPlaceUntouched) {
     EXPECT_EQ(RampEntry(128)[1], 127);
     if (Renderer.PaletteDevice) {
         for (int i = 0; i < 1024; ++i) ASSERT_EQ(Renderer.ShadeImage[40 + i], 0x77) << "colour table byte " << i;
-        for (int k = 0; k < 256; ++k) ASSERT_EQ(Renderer.ColourRamp[k][3], 0);
+        for (int k = 0; k < 256; ++k) ASSERT_EQ(Renderer.ColourRamp[k][3], k ^ 0x5A) << "fourth byte of entry " << k;
     } else {
         for (int k = 0; k < 256; ++k) {
             ASSERT_EQ(Renderer.ShadeImage[40 + k * 4 + 3], 0);
@@ -187,9 +200,10 @@ TEST_P(ColourCycle, TargetsStayInFiftyToTwoFortyNineOverManyCycles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, ColourCycle, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Palette" : "TrueColour";
+INSTANTIATE_TEST_SUITE_P(Displays, ColourCycle, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Palette" : "TrueColour") +
+                                    (std::get<1>(info.param) ? "Wide" : "Narrow");
                          });
 
 }  // namespace
