@@ -1,6 +1,7 @@
 // One step of the animation: move the sphere along its random walk, compose
 // it cut against its two previous positions, stamp it onto the window with
 // a mask blit and a paint blit, and advance the colour cycle.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,28 @@ constexpr long double kTurn = 0.3L;
 // otherwise. Adding -0.3 gives the bits subtracting 0.3 does; taking the
 // turn from a table leaves no branch on a coin that no prediction follows.
 constexpr long double kTurns[2] = {kTurn, -kTurn};
+
+// The cosines and sines of headings met lately, by a hash of the heading's
+// bits. The walk comes back to a heading it had, bit for bit, in most
+// frames (a turn undoes the turn before it exactly unless a sum rounded),
+// and the cosine and sine are the step's costliest instructions. A slot
+// gives its values only to the same heading, sign of zero and all.
+struct RecentTrig {
+    long double heading;
+    HeadingTrig trig;
+    bool known;
+};
+constexpr std::uint32_t kRecentTrigSlots = 64;
+RecentTrig RecentHeadings[kRecentTrigSlots];
+
+HeadingTrig CosSinOf(long double heading) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &heading, sizeof bits);
+    RecentTrig& slot = RecentHeadings[(bits ^ (bits >> 17) ^ (bits >> 31)) % kRecentTrigSlots];
+    if (slot.known && slot.heading == heading && std::signbit(slot.heading) == std::signbit(heading)) return slot.trig;
+    slot = {heading, HeadingCosSin(heading), true};
+    return slot.trig;
+}
 
 void ClearSprite() {
     SettleDepthBuffer();
@@ -59,7 +82,7 @@ void StepFrame(HWND window) {
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];
     if (s.CycleCounter > 0) {
-        const HeadingTrig trig = HeadingCosSin(s.Heading[0]);
+        const HeadingTrig trig = CosSinOf(s.Heading[0]);
         x += RoundStep(trig.cos * s.StepLength);
         y += RoundStep(trig.sin * s.StepLength);
     }
