@@ -200,6 +200,50 @@ inline void NarrowToNearer(std::int32_t* __restrict first, std::int32_t* __restr
     }
 }
 
+#if defined(TESSIVANE_COMPOSE_AVX512)
+// NarrowToNearer sixteen rows a vector, from the runs firstIn[y] to
+// endIn[y] - 1 (which may be first and end themselves) into first and end,
+// on to a whole number of sixteen rows past h: the arrays have room for
+// them. The numerators and bounds of a vector of rows step by sixteen rows'
+// worth from the last.
+inline void NarrowSixteens(const std::int32_t* firstIn, const std::int32_t* endIn, std::int32_t* first,
+                           std::int32_t* end, std::int32_t h, std::int32_t r, std::int32_t dx, std::int32_t dy,
+                           std::int32_t slack) {
+    const std::int32_t base = dx * dx + dy * dy + 2 * dy * r - slack, step = -2 * dy;
+    const std::int32_t from = dx > 0 ? base - 1 : -base, by = dx > 0 ? step : -step;
+    // A vertical shift takes no quotient: any divisor keeps its lanes tame.
+    const std::int32_t d = dx == 0 ? 1 : 2 * (dx > 0 ? dx : -dx);
+    const __m512d inverse = _mm512_set1_pd(1.0 / d);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i n = _mm512_add_epi32(_mm512_set1_epi32(from), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(by)));
+    __m512i bound = _mm512_add_epi32(_mm512_set1_epi32(base), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step)));
+    const __m512i nextN = _mm512_set1_epi32(16 * by), nextBound = _mm512_set1_epi32(16 * step);
+    const __m512i divisor = _mm512_set1_epi32(d), past = _mm512_set1_epi32(r + 1);
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+    for (std::int32_t y = 0; y < h; y += 16) {
+        const __m512i f = _mm512_loadu_si512(firstIn + y), e = _mm512_loadu_si512(endIn + y);
+        if (dx == 0) {
+            _mm512_storeu_si512(first + y, f);
+            _mm512_storeu_si512(end + y, _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(bound, zero), f, e));
+        } else {
+            const auto half = [&](__m256i numerators) {
+                return _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(numerators), inverse));
+            };
+            __m512i q = _mm512_inserti64x4(_mm512_castsi256_si512(half(_mm512_castsi512_si256(n))),
+                                           half(_mm512_extracti64x4_epi64(n, 1)), 1);
+            const __m512i rest = _mm512_sub_epi32(n, _mm512_mullo_epi32(q, divisor));
+            q = _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(rest, divisor), q, one);
+            q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rest, zero), q, one);
+            const __m512i edge = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(q, past), f), e);
+            _mm512_storeu_si512(first + y, dx > 0 ? f : edge);
+            _mm512_storeu_si512(end + y, dx > 0 ? edge : e);
+        }
+        n = _mm512_add_epi32(n, nextN);
+        bound = _mm512_add_epi32(bound, nextBound);
+    }
+}
+#endif
+
 // One depth-buffer column: the highest of the three heights, widened.
 inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                           const std::int16_t* __restrict first, const std::int16_t* __restrict second,
@@ -302,17 +346,24 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         // The runs of every row first, in plain integers, then the rows;
         // every run lies within the row's disc cells.
         const std::int32_t r = rows.radius, slack = rows.slack;
-        std::int32_t first[kTableSize], end[kTableSize], outerFirst[kTableSize], outerEnd[kTableSize];
-        std::copy(rows.spanFirst, rows.spanFirst + h, first);
-        std::copy(rows.spanEnd, rows.spanEnd + h, end);
-        for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, r, depth.ShiftX[n], depth.ShiftY[n], slack);
+        std::int32_t first[kRunRows], end[kRunRows], outerFirst[kRunRows], outerEnd[kRunRows];
+        // The disc's runs narrowed by both occluders.
+        const auto narrow = [&](std::int32_t* runFirst, std::int32_t* runEnd, std::int32_t by) {
+#if defined(TESSIVANE_COMPOSE_AVX512)
+            NarrowSixteens(rows.spanFirst, rows.spanEnd, runFirst, runEnd, h, r, depth.ShiftX[0], depth.ShiftY[0], by);
+            NarrowSixteens(runFirst, runEnd, runFirst, runEnd, h, r, depth.ShiftX[1], depth.ShiftY[1], by);
+#else
+            std::copy(rows.spanFirst, rows.spanFirst + h, runFirst);
+            std::copy(rows.spanEnd, rows.spanEnd + h, runEnd);
+            for (int n = 0; n < 2; ++n) NarrowToNearer(runFirst, runEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], by);
+#endif
+        };
+        narrow(first, end, slack);
         // Without slack the cells not surely taken are surely not, and no
         // row has cells to compare.
         const bool sides = slack != 0;
         if (sides) {
-            std::copy(rows.spanFirst, rows.spanFirst + h, outerFirst);
-            std::copy(rows.spanEnd, rows.spanEnd + h, outerEnd);
-            for (int n = 0; n < 2; ++n) NarrowToNearer(outerFirst, outerEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], 0);
+            narrow(outerFirst, outerEnd, 0);
             // An empty run of cells taken: all the others go by height.
             for (std::int32_t y = 0; y < h; ++y)
                 if (first[y] == end[y]) first[y] = end[y] = outerEnd[y];
@@ -323,7 +374,7 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
             // have no slack): the lanes of every row's run at once, then the
             // rows in a loop of their own, which keeps its few values in
             // registers.
-            std::uint64_t runLanes[kTableSize];
+            std::uint64_t runLanes[kRunRows];
             RunLanes(first, end, h, runLanes);
             StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);
             return;

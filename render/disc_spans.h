@@ -35,6 +35,9 @@ extern std::int32_t DiscEndRow[kTableSize];
 // next up to a radius of 50, where the slack is 0; beyond it, neighbouring
 // distances near the centre share a height.
 constexpr int kLinePad = 304;
+// The runs' arrays go on to a whole number of sixteen rows, for the kernels
+// that work sixteen rows at a time; the rows past the sprite have no cells.
+constexpr int kRunRows = (kTableSize + 15) / 16 * 16;
 constexpr int kLineCells = kLinePad + kTableSize + kLinePad + 15;
 struct SphereRows {
     std::int16_t heights[kTableSize][kLineCells];
@@ -45,8 +48,8 @@ struct SphereRows {
     bool byDistance;
     std::int32_t radius;
     std::int32_t slack;
-    std::int32_t spanFirst[kTableSize];
-    std::int32_t spanEnd[kTableSize];
+    std::int32_t spanFirst[kRunRows];
+    std::int32_t spanEnd[kRunRows];
 };
 extern const std::int16_t ZeroLine[kLineCells];
 extern SphereRows RowTables;

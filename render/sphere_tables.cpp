@@ -51,6 +51,8 @@ bool ByDistance(const RendererState& s, SphereRows& rows) {
         rows.spanFirst[y] = first;
         rows.spanEnd[y] = end;
     }
+    std::fill(rows.spanFirst + h, rows.spanFirst + kRunRows, 0);
+    std::fill(rows.spanEnd + h, rows.spanEnd + kRunRows, 0);
     std::int32_t previous = 0x7FFFFFFF;
     std::int64_t runStart = 0, slack = 0;
     for (std::int64_t n = 0; n < edge; ++n) {
