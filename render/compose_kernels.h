@@ -25,7 +25,9 @@ inline void StoreCell(BYTE* __restrict shade, BYTE* __restrict mask, const BYTE*
 // bits kept, without a branch, since the ends of the runs change from row
 // to row in ways no prediction follows.
 inline __mmask64 LanesBelow(std::int32_t n) {
-    return _bzhi_u64(~0ull, static_cast<std::uint32_t>(std::min(std::max(n, 0), 64)));
+    // n, or 0 for n below 0, in scalar registers.
+    const std::uint32_t positive = _andn_u32(static_cast<std::uint32_t>(n >> 31), static_cast<std::uint32_t>(n));
+    return _bzhi_u64(~0ull, positive < 64 ? positive : 64);
 }
 
 // Cells k to k + 63, of which the row has those in live; all of them when

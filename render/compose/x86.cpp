@@ -30,7 +30,7 @@ constexpr bool kComposeRowsInSse2 = false;
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,bmi2")
+#pragma GCC target("avx512f,avx512bw,bmi,bmi2")
 namespace widest {
 constexpr std::int32_t kComposeBlock = 32;
 constexpr bool kComposeRowsInSse2 = false;
@@ -48,7 +48,8 @@ std::int32_t RunsFrom = kRunsFromWidth;
 bool CompositionAvailable(ComposeWidth width) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     static const bool avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2");
     switch (width) {
     case ComposeWidth::Bytes16: return true;
     case ComposeWidth::Bytes32: return avx2;
