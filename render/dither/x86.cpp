@@ -133,14 +133,10 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
                 std::int32_t height, std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase) {
     const Table red = LoadTable(tables.excess[0]), green = LoadTable(tables.excess[1]),
                 blue = LoadTable(tables.excess[2]), cell = LoadTable(tables.cell), halftone = LoadTable(tables.halftone);
-    // Each row phase's thresholds along 64 columns: a vector starts on a
-    // multiple of 64, so at the same column phase as column 0.
-    __m512i thresholds[8];
-    for (int j = 0; j < 8; ++j) {
-        std::uint64_t eight;
-        std::memcpy(&eight, &tables.columns[j][columnBase & 7u], sizeof eight);
-        thresholds[j] = _mm512_set1_epi64(static_cast<long long>(eight));
-    }
+    // A row phase's thresholds along 64 columns, eight bytes repeated: a
+    // vector starts on a multiple of 64, so at the same column phase as
+    // column 0.
+    const BYTE* columns = &tables.columns[0][columnBase & 7u];
     // Where shade 0 has no remainder (the ramp starts on cube levels, as
     // black does) it gives one index at every threshold: a step of shade 0
     // alone is that index throughout.
@@ -151,7 +147,9 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
     const std::int32_t whole = width / 64 * 64;
     const __mmask64 lastLive = (1ull << (width - whole)) - 1;
     for (std::int32_t row = 0; row < height; ++row) {
-        const __m512i threshold = thresholds[(rowBase + static_cast<std::uint32_t>(row)) & 7u];
+        std::uint64_t eight;
+        std::memcpy(&eight, columns + 16 * ((rowBase + static_cast<std::uint32_t>(row)) & 7u), sizeof eight);
+        const __m512i threshold = _mm512_set1_epi64(static_cast<long long>(eight));
         const BYTE* in = shades + stride * row;
         BYTE* to = out + stride * row;
         const auto step = [&](std::int32_t c, __mmask64 live) {
