@@ -82,9 +82,9 @@ void StepFrame(HWND window) {
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];
     if (s.CycleCounter > 0) {
-        const HeadingTrig trig = CosSinOf(s.Heading[0]);
-        x += RoundStep(trig.cos * s.StepLength);
-        y += RoundStep(trig.sin * s.StepLength);
+        const StepOffsets step = RoundedStep(CosSinOf(s.Heading[0]), s.StepLength);
+        x += step.dx;
+        y += step.dy;
     }
 
     const std::int32_t edge = -2 * s.SphereRadius;

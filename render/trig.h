@@ -19,8 +19,13 @@ HeadingTrig HeadingCosSin(long double angle);
 // True when the function above is the x87 unit's.
 bool HeadingTrigIsX87();
 
-// A step's offset rounded to the nearest integer, ties to even, as the
-// default rounding mode rounds; the offsets are far inside 32 bits.
-std::int32_t RoundStep(long double value);
+// A step of the given length along a heading: its cosine and sine times
+// the length, each rounded to the nearest integer, ties to even, as the
+// default rounding mode rounds. The offsets are far inside 32 bits.
+struct StepOffsets {
+    std::int32_t dx;
+    std::int32_t dy;
+};
+StepOffsets RoundedStep(const HeadingTrig& trig, std::int32_t length);
 
 #endif

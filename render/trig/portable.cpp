@@ -9,4 +9,8 @@ HeadingTrig HeadingCosSin(long double angle) { return {std::cos(angle), std::sin
 
 bool HeadingTrigIsX87() { return false; }
 
-std::int32_t RoundStep(long double value) { return static_cast<std::int32_t>(std::lrint(value)); }
+StepOffsets RoundedStep(const HeadingTrig& trig, std::int32_t length) {
+    const long double factor = length;
+    return {static_cast<std::int32_t>(std::lrint(trig.cos * factor)),
+            static_cast<std::int32_t>(std::lrint(trig.sin * factor))};
+}

@@ -16,11 +16,21 @@ HeadingTrig HeadingCosSin(long double angle) {
 
 bool HeadingTrigIsX87() { return true; }
 
-std::int32_t RoundStep(long double value) {
-    // fistp stores by the rounding mode in force, to nearest with ties to
-    // even by default: no frndint, and no switch of the control word to
-    // truncation and back, which a cast after rint costs.
+namespace {
+
+// fistp stores by the rounding mode in force, to nearest with ties to even
+// by default: no frndint, and no switch of the control word to truncation
+// and back, which a cast after rint costs.
+std::int32_t Rounded(long double value) {
     long long rounded;
     __asm__("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
     return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+StepOffsets RoundedStep(const HeadingTrig& trig, std::int32_t length) {
+    // One call for both offsets, the cosine and sine read where they lie.
+    const long double factor = length;
+    return {Rounded(trig.cos * factor), Rounded(trig.sin * factor)};
 }

@@ -59,8 +59,9 @@ TEST(HeadingTrig, OneInstructionGivesTheBitsOfTheTwo) {
 }
 #endif
 
-// A step's offset goes to the nearest integer, and a tie to the even one,
-// on either side of 0; what lies just off a half goes to its side.
+// A step's offsets go to the nearest integer, and a tie to the even one,
+// on either side of 0; what lies just off a half goes to its side. A
+// length of 1 rounds the cosine and sine themselves.
 TEST(StepRounding, NearestWithTiesToEven) {
     const struct {
         long double value;
@@ -68,7 +69,16 @@ TEST(StepRounding, NearestWithTiesToEven) {
     } cases[] = {{0.5L, 0},    {1.5L, 2},    {2.5L, 2},          {17.5L, 18},         {-0.5L, 0},
                  {-1.5L, -2},  {-2.5L, -2},  {2.4999999999L, 2}, {2.5000000001L, 3},  {-17.49L, -17},
                  {-18.0L, -18}, {0.0L, 0},   {12.7279L, 13},     {-12.7279L, -13}};
-    for (const auto& c : cases) EXPECT_EQ(RoundStep(c.value), c.rounded) << static_cast<double>(c.value);
+    for (const auto& c : cases) {
+        const StepOffsets step = RoundedStep(HeadingTrig{c.value, -c.value}, 1);
+        EXPECT_EQ(step.dx, c.rounded) << static_cast<double>(c.value);
+        EXPECT_EQ(step.dy, -c.rounded) << static_cast<double>(c.value);
+    }
+    // The product is taken before the rounding: 0.25 x 18 = 4.5 goes to 4,
+    // 0.75 x 18 = 13.5 to 14.
+    const StepOffsets step = RoundedStep(HeadingTrig{0.25L, 0.75L}, 18);
+    EXPECT_EQ(step.dx, 4);
+    EXPECT_EQ(step.dy, 14);
 }
 
 }  // namespace
