@@ -14,6 +14,7 @@
 #include <cstring>
 #include <immintrin.h>
 
+#include "render/byte_permutes.h"
 #include "render/dither.h"
 #include "render/dither_wide.h"
 
@@ -187,11 +188,7 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
 
 #pragma GCC pop_options
 
-bool WideDitherAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vbmi");
-    return available;
-}
+bool WideDitherAvailable() { return HasWideBytePermutes(); }
 
 void SetWideDither(bool enabled) { Enabled = enabled; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "render/byte_permutes.h"
 #include "render/ramp_wide.h"
 
 namespace {
@@ -63,11 +64,7 @@ void BuildEntries(BYTE* __restrict entries, const BYTE* __restrict first, const 
 
 #pragma GCC pop_options
 
-bool WideRampAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vbmi");
-    return available;
-}
+bool WideRampAvailable() { return HasWideBytePermutes(); }
 
 void SetWideRamp(bool enabled) { Enabled = enabled; }
 
