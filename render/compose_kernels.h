@@ -349,15 +349,17 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         // every run lies within the row's disc cells.
         const std::int32_t r = rows.radius, slack = rows.slack;
         std::int32_t first[kRunRows], end[kRunRows], outerFirst[kRunRows], outerEnd[kRunRows];
-        // The disc's runs narrowed by both occluders.
-        const auto narrow = [&](std::int32_t* runFirst, std::int32_t* runEnd, std::int32_t by) {
+        // The disc's runs narrowed by both occluders, with the slack given.
+        const auto narrow = [&](std::int32_t* runFirst, std::int32_t* runEnd, std::int32_t margin) {
 #if defined(TESSIVANE_COMPOSE_AVX512)
-            NarrowSixteens(rows.spanFirst, rows.spanEnd, runFirst, runEnd, h, r, depth.ShiftX[0], depth.ShiftY[0], by);
-            NarrowSixteens(runFirst, runEnd, runFirst, runEnd, h, r, depth.ShiftX[1], depth.ShiftY[1], by);
+            NarrowSixteens(rows.spanFirst, rows.spanEnd, runFirst, runEnd, h, r, depth.ShiftX[0], depth.ShiftY[0],
+                           margin);
+            NarrowSixteens(runFirst, runEnd, runFirst, runEnd, h, r, depth.ShiftX[1], depth.ShiftY[1], margin);
 #else
             std::copy(rows.spanFirst, rows.spanFirst + h, runFirst);
             std::copy(rows.spanEnd, rows.spanEnd + h, runEnd);
-            for (int n = 0; n < 2; ++n) NarrowToNearer(runFirst, runEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], by);
+            for (int n = 0; n < 2; ++n)
+                NarrowToNearer(runFirst, runEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], margin);
 #endif
         };
         narrow(first, end, slack);
