@@ -585,6 +585,7 @@ TEST_F(X11PaletteBackend, IndexedFramebufferWithItsPaletteAsColormap) {
         pixels->palette[i].peGreen = static_cast<BYTE>(255 - i);
         pixels->palette[i].peBlue = static_cast<BYTE>(i / 2);
     }
+    pixels->PaletteChanged();
     for (int x = 0; x < 256; ++x) pixels->index[static_cast<std::size_t>(5) * 640 + x] = static_cast<BYTE>(x);
     display_->Present(id, RECT{0, 0, 640, 480});
     for (const int index : {0, 7, 200, 255}) {
