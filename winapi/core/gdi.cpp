@@ -1,6 +1,6 @@
 // GDI objects behind handles, stock objects and device capabilities.
-#include <map>
 #include <memory>
+#include <vector>
 
 #include "winapi/core/display.h"
 #include "winapi/core/gdi_objects.h"
@@ -11,19 +11,28 @@ namespace w32 {
 namespace {
 
 // Object handles are serial numbers in a range of their own (see dc.cpp);
-// a deleted object's handle is never handed out again.
+// a deleted object's handle is never handed out again. The records are
+// kept by serial, so that a look-up (several a frame) is an index: a
+// deleted object leaves an empty slot behind.
 constexpr std::uintptr_t kStockBase = 0x6B0000;
 constexpr std::uintptr_t kObjectBase = 0x700000;
 constexpr int kStockCount = 16;
 
 struct ObjectTable {
-    std::map<std::uintptr_t, std::unique_ptr<GdiObject>> objects;
-    std::uintptr_t next = 0;
+    std::vector<std::unique_ptr<GdiObject>> objects;  // serial n at n - 1
 };
 
 ObjectTable& Table() {
     static ObjectTable table;
     return table;
+}
+
+// The slot of the object a handle names, or null.
+std::unique_ptr<GdiObject>* SlotOf(std::uintptr_t key) {
+    std::vector<std::unique_ptr<GdiObject>>& objects = Table().objects;
+    if (key <= kObjectBase || key % 4 != 0) return nullptr;
+    const std::uintptr_t serial = (key - kObjectBase) / 4;
+    return serial <= objects.size() ? &objects[serial - 1] : nullptr;
 }
 
 GdiObject* StockObject(int index) {
@@ -57,9 +66,8 @@ GdiObject* LookUpGdiObject(HGDIOBJ handle) {
     if (key > kStockBase && key <= kStockBase + 4 * kStockCount && key % 4 == 0) {
         return StockObject(static_cast<int>((key - kStockBase) / 4) - 1);
     }
-    ObjectTable& table = Table();
-    auto found = table.objects.find(key);
-    return found == table.objects.end() ? nullptr : found->second.get();
+    std::unique_ptr<GdiObject>* slot = SlotOf(key);
+    return slot != nullptr ? slot->get() : nullptr;
 }
 
 GdiObject* LookUpPalette(HPALETTE palette) {
@@ -68,10 +76,9 @@ GdiObject* LookUpPalette(HPALETTE palette) {
 }
 
 HGDIOBJ NewGdiObject(GdiObject object) {
-    ObjectTable& table = Table();
-    const std::uintptr_t key = kObjectBase + 4 * (++table.next);
-    table.objects.emplace(key, std::make_unique<GdiObject>(std::move(object)));
-    return reinterpret_cast<HGDIOBJ>(key);
+    std::vector<std::unique_ptr<GdiObject>>& objects = Table().objects;
+    objects.push_back(std::make_unique<GdiObject>(std::move(object)));
+    return reinterpret_cast<HGDIOBJ>(kObjectBase + 4 * objects.size());
 }
 
 }  // namespace w32
@@ -95,7 +102,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     GdiObject* record = LookUpGdiObject(object);
     if (!record) return FALSE;
     if (record->stock) return TRUE;
-    return Table().objects.erase(reinterpret_cast<std::uintptr_t>(object)) ? TRUE : FALSE;
+    SlotOf(reinterpret_cast<std::uintptr_t>(object))->reset();
+    return TRUE;
 }
 
 int WINAPI GetDeviceCaps(HDC dc, int index) {

@@ -22,6 +22,10 @@ struct WindowManager {
     HWND focus = nullptr;
     HWND active = nullptr;
     bool predefinedRegistered = false;
+    // The record looked up last, as GetDC and the message loop ask for the
+    // same window again and again; any change to the table forgets it.
+    std::uintptr_t lastKey = 0;
+    Window* lastRecord = nullptr;
 };
 
 WindowManager& Manager() {
@@ -31,6 +35,27 @@ WindowManager& Manager() {
 
 std::uintptr_t Key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
 HWND HandleOf(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
+
+// The record of a key (never 0), ours or foreign, or null.
+Window* FindRecord(WindowManager& m, std::uintptr_t key) {
+    if (key == m.lastKey) return m.lastRecord;
+    auto it = m.windows.find(key);
+    if (it == m.windows.end()) return nullptr;
+    m.lastKey = key;
+    m.lastRecord = it->second.get();
+    return m.lastRecord;
+}
+
+// Every change to the table of records goes through here.
+void StoreRecord(WindowManager& m, std::uintptr_t key, std::unique_ptr<Window> record) {
+    m.lastKey = 0;
+    m.windows[key] = std::move(record);
+}
+
+void EraseRecord(WindowManager& m, std::uintptr_t key) {
+    m.lastKey = 0;
+    m.windows.erase(key);
+}
 
 bool SameClassName(const std::string& a, const char* b) {
     const std::size_t length = std::strlen(b);
@@ -181,7 +206,7 @@ void FreeWindow(Window* window) {
         RemoveFromList(m.topLevel, handle);
         CurrentDisplay().DestroyNative(window->native);
     }
-    m.windows.erase(Key(handle));
+    EraseRecord(m, Key(handle));
 }
 
 }  // namespace
@@ -190,23 +215,20 @@ void FreeWindow(Window* window) {
 
 Window* LookUpOwnWindow(HWND window) {
     if (window == nullptr) return nullptr;
-    WindowManager& m = Manager();
-    auto it = m.windows.find(Key(window));
-    if (it == m.windows.end() || it->second->foreign) return nullptr;
-    return it->second.get();
+    Window* record = FindRecord(Manager(), Key(window));
+    return record != nullptr && !record->foreign ? record : nullptr;
 }
 
 Window* LookUpWindow(HWND window) {
     if (window == nullptr) return nullptr;
     WindowManager& m = Manager();
     const std::uintptr_t key = Key(window);
-    auto it = m.windows.find(key);
-    if (it != m.windows.end()) {
-        if (!it->second->foreign) return it->second.get();
+    if (Window* record = FindRecord(m, key)) {
+        if (!record->foreign) return record;
         // A foreign window lives as long as the display knows it.
         RECT rect;
-        if (CurrentDisplay().ForeignWindow(key, &rect)) return it->second.get();
-        if (it->second->children.empty()) m.windows.erase(it);
+        if (CurrentDisplay().ForeignWindow(key, &rect)) return record;
+        if (record->children.empty()) EraseRecord(m, key);
         return nullptr;
     }
     if (key >= kFirstWindowHandle) return nullptr;
@@ -219,7 +241,7 @@ Window* LookUpWindow(HWND window) {
     record->visible = true;
     record->style = WS_VISIBLE;
     Window* result = record.get();
-    m.windows[key] = std::move(record);
+    StoreRecord(m, key, std::move(record));
     return result;
 }
 
@@ -233,9 +255,8 @@ Window* TopLevelOf(Window* window) {
 }
 
 Window* ForeignRecord(NativeId number) {
-    auto it = Manager().windows.find(static_cast<std::uintptr_t>(number));
-    if (it == Manager().windows.end() || !it->second->foreign) return nullptr;
-    return it->second.get();
+    Window* record = FindRecord(Manager(), static_cast<std::uintptr_t>(number));
+    return record != nullptr && record->foreign ? record : nullptr;
 }
 
 void DestroyAllWindows() {
@@ -247,7 +268,7 @@ void DestroyAllWindows() {
 }
 
 void ForgetForeignWindow(NativeId number) {
-    if (ForeignRecord(number) != nullptr) Manager().windows.erase(static_cast<std::uintptr_t>(number));
+    if (ForeignRecord(number) != nullptr) EraseRecord(Manager(), static_cast<std::uintptr_t>(number));
 }
 
 POINT ClientOriginOnScreen(Window* window) {
@@ -402,6 +423,7 @@ RECT OffsetRectBy(const RECT& r, LONG dx, LONG dy) { return RECT{r.left + dx, r.
 
 void ResetWindowManager() {
     WindowManager& m = Manager();
+    m.lastKey = 0;
     m.windows.clear();
     m.classes.clear();
     m.topLevel.clear();
@@ -472,7 +494,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->createParam = param;
     w->enabled = (style & WS_DISABLED) == 0;
     w->extra.assign(static_cast<std::size_t>(std::max(windowClass->windowExtra, 0)), 0);
-    m.windows[Key(w->handle)] = std::move(record);
+    StoreRecord(m, Key(w->handle), std::move(record));
     const HWND handle = w->handle;
     if (child) {
         parentRecord->children.push_back(handle);
