@@ -70,12 +70,14 @@ inline Table LoadTable(const BYTE* bytes) {
     return table;
 }
 
-// table[index] for 64 indices: the lower and the upper half of the table
-// each by one permute over two vectors (which reads the index's low seven
-// bits), chosen by the index's top bit.
+// table[index] for 64 indices: the lanes whose index has its top bit set
+// take the upper half of the table, by one permute over two vectors (which
+// reads the index's low seven bits) that leaves the other lanes' indices
+// as they are, and those take the lower half by a second one, with no
+// blend between.
 inline __m512i LookUp(const Table& table, __m512i index, __mmask64 upper) {
-    return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(table.low0, index, table.low1),
-                                  _mm512_permutex2var_epi8(table.high0, index, table.high1));
+    const __m512i high = _mm512_mask2_permutex2var_epi8(table.high0, index, upper, table.high1);
+    return _mm512_mask2_permutex2var_epi8(table.low0, high, _knot_mask64(upper), table.low1);
 }
 
 // The red, green and blue bytes of 64 ramp entries (four vectors of

@@ -265,7 +265,10 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
 // a palette display with the bitmap's own palette realised (indices taken
 // as they are), the 64-byte kernels (where the processor has them) and the
 // 16-byte loops both give every pixel its own cell's value combined with
-// the screen, and leave the rest alone.
+// the screen, and leave the rest alone. The rows next to the first and
+// the last are neutral; each bitmap is blitted once more with its first
+// and last rows neutral too, and the rows next to them changing the screen
+// in a single cell, the first or the last.
 TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
     // Clipped by 3 on the left, so that a row of 4, 67 or 68 has a step of
     // one lane, one whole step, or one and a single lane.
@@ -302,42 +305,47 @@ TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
             w32::SetWideBlitsEnabled(wide);
             for (int W : widths) {
                 for (int op = 0; op < 2; ++op) {
-                    SCOPED_TRACE(std::string(palette ? "palette " : "true colour ") + (wide ? "wide " : "narrow ") +
-                                 std::to_string(W) + (op == 0 ? " SRCAND" : " SRCPAINT"));
-                    const int H = 6, X = -3, SW = 240, SH = 7;
-                    const int neutral = op == 0 ? 255 : 0;
-                    Dib dib(W, H);
-                    for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
-                    for (int r = 0; r < H; ++r)
-                        for (int x = 0; x < W; ++x) {
-                            int index = static_cast<int>(next() & 0xFF);
-                            if (r == 1 || (r == 2 && x < 70)) index = neutral;
-                            if (r == 2 && x == W - 1) index = 77;
-                            if (r == 3 && x % 3 != 0) index = 0;
-                            if (r == 5) index = x < 64 || x / 5 % 2 == 0 ? 0 : 255;
-                            dib.At(x, r) = static_cast<std::uint8_t>(index);
-                        }
-                    std::vector<std::uint32_t> before(SW * SH);
-                    for (int fy = 0; fy < SH; ++fy)
-                        for (int fx = 0; fx < SW; ++fx) {
-                            const std::uint32_t value = next() & valueMask;
-                            if (palette) screen.Index(fx, fy) = static_cast<std::uint8_t>(value);
-                            else screen.Rgb(fx, fy) = value;
-                            before[fy * SW + fx] = value;
-                        }
-                    StretchDIBits(screen.dc, X, 1, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
-                                  rops[op]);
-                    for (int fy = 0; fy < SH; ++fy)
-                        for (int fx = 0; fx < SW; ++fx) {
-                            const int x = fx - X, y = fy - 1;
-                            std::uint32_t want = before[fy * SW + fx];
-                            if (x >= 0 && x < W && y >= 0 && y < H) {
-                                const int index = dib.At(x, H - 1 - y);
-                                const std::uint32_t source = palette ? std::uint32_t(index) : colour[index];
-                                want = op == 0 ? (want & source) : (want | source);
+                    for (bool ends : {false, true}) {
+                        SCOPED_TRACE(std::string(palette ? "palette " : "true colour ") + (wide ? "wide " : "narrow ") +
+                                     std::to_string(W) + (op == 0 ? " SRCAND" : " SRCPAINT") +
+                                     (ends ? " neutral ends" : ""));
+                        const int H = 6, X = -3, SW = 240, SH = 7;
+                        const int neutral = op == 0 ? 255 : 0;
+                        Dib dib(W, H);
+                        for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
+                        for (int r = 0; r < H; ++r)
+                            for (int x = 0; x < W; ++x) {
+                                int index = static_cast<int>(next() & 0xFF);
+                                if (r == 1 || (r == 2 && x < 70)) index = neutral;
+                                if (r == 2 && x == W - 1) index = 77;
+                                if (r == 3 && x % 3 != 0) index = 0;
+                                if (r == 5) index = x < 64 || x / 5 % 2 == 0 ? 0 : 255;
+                                if (ends && (r == 0 || r == H - 1)) index = neutral;
+                                if (r == H - 2) index = ends && x == 0 ? 77 : neutral;
+                                dib.At(x, r) = static_cast<std::uint8_t>(index);
                             }
-                            ASSERT_EQ(pixel(fx, fy), want) << fx << "," << fy;
-                        }
+                        std::vector<std::uint32_t> before(SW * SH);
+                        for (int fy = 0; fy < SH; ++fy)
+                            for (int fx = 0; fx < SW; ++fx) {
+                                const std::uint32_t value = next() & valueMask;
+                                if (palette) screen.Index(fx, fy) = static_cast<std::uint8_t>(value);
+                                else screen.Rgb(fx, fy) = value;
+                                before[fy * SW + fx] = value;
+                            }
+                        StretchDIBits(screen.dc, X, 1, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
+                                      rops[op]);
+                        for (int fy = 0; fy < SH; ++fy)
+                            for (int fx = 0; fx < SW; ++fx) {
+                                const int x = fx - X, y = fy - 1;
+                                std::uint32_t want = before[fy * SW + fx];
+                                if (x >= 0 && x < W && y >= 0 && y < H) {
+                                    const int index = dib.At(x, H - 1 - y);
+                                    const std::uint32_t source = palette ? std::uint32_t(index) : colour[index];
+                                    want = op == 0 ? (want & source) : (want | source);
+                                }
+                                ASSERT_EQ(pixel(fx, fy), want) << fx << "," << fy;
+                            }
+                    }
                 }
             }
         }

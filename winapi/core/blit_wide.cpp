@@ -199,16 +199,39 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
     }
 }
 
+// The lanes of source bytes that change the screen: any but white (every
+// bit set) under AND, any but black under OR.
+template <bool Or>
+TESSIVANE_WIDE inline __mmask64 Changing(__m512i bytes, __mmask64 lanes) {
+    return Or ? _mm512_mask_test_epi8_mask(lanes, bytes, bytes)
+              : _mm512_mask_cmpneq_epi8_mask(lanes, bytes, _mm512_set1_epi8(-1));
+}
+
+// Whether a source row leaves the screen as it is.
+template <bool Or>
+TESSIVANE_WIDE bool NeutralRow(const std::uint8_t* source, std::int32_t whole, __mmask64 part) {
+    for (std::int32_t x = 0; x < whole; x += 64) {
+        if (Changing<Or>(_mm512_loadu_si512(source + x), ~__mmask64(0)) != 0) return false;
+    }
+    return Changing<Or>(_mm512_maskz_loadu_epi8(part, source + whole), part) == 0;
+}
+
 // Sixty-four bytes a step, the last step of a row masked to the bytes left.
+// A sprite's first and last rows often leave the screen as it is (the
+// parts of a sphere hidden behind the last ones lie at one end): those are
+// only read.
 template <bool Or>
 TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
     const std::int32_t count = rows.count;
     // The whole steps of every row, and the lanes of the step after them.
     const std::int32_t whole = count / 64 * 64;
     const __mmask64 part = FirstLanes(count - whole);
-    std::uint8_t* line = rows.out;
-    const std::uint8_t* source = rows.source;
-    for (std::int32_t row = 0; row < rows.rows; ++row, line += rows.outStride, source += rows.sourceStep) {
+    std::int32_t first = 0, end = rows.rows;
+    while (first < end && NeutralRow<Or>(rows.source + first * rows.sourceStep, whole, part)) ++first;
+    while (end > first && NeutralRow<Or>(rows.source + (end - 1) * rows.sourceStep, whole, part)) --end;
+    std::uint8_t* line = rows.out + first * rows.outStride;
+    const std::uint8_t* source = rows.source + first * rows.sourceStep;
+    for (std::int32_t row = first; row < end; ++row, line += rows.outStride, source += rows.sourceStep) {
         for (std::int32_t x = 0; x < whole; x += 64) {
             _mm512_storeu_si512(line + x,
                                 Combine<Or>(_mm512_loadu_si512(line + x), _mm512_loadu_si512(source + x)));
