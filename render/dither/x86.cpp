@@ -8,9 +8,9 @@
 // halftone index table the same way. Row ends are masked, so no row needs
 // a scalar tail and no byte past a row is read or written. Gives the same
 // bytes as the 16-byte passes. Where shade 0 comes out as one index at
-// every threshold, a step of shade 0 alone is stored as that index; a step
-// whose shades all lie in one half of the tables looks them up in that
-// half alone.
+// every threshold, a step of shade 0 alone is stored as that index; in
+// rows of more than one step, a step whose shades all lie in one half of
+// the tables looks them up in that half alone.
 #include <cstring>
 #include <immintrin.h>
 
@@ -149,6 +149,7 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
     // The whole steps of every row, and the lanes of the step after them.
     const std::int32_t whole = width / 64 * 64;
     const __mmask64 lastLive = (1ull << (width - whole)) - 1;
+    const bool oneStep = width <= 64;
     for (std::int32_t row = 0; row < height; ++row) {
         std::uint64_t eight;
         std::memcpy(&eight, columns + 16 * ((rowBase + static_cast<std::uint32_t>(row)) & 7u), sizeof eight);
@@ -173,7 +174,13 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
             };
             // Shades all in one half of the tables take that half's permute
             // alone (lanes past the row's end hold 0 and are never stored).
-            if (upper == 0) {
+            // Rows of one step, a small sphere's, almost always span both
+            // halves, and which of them a row takes goes by the earlier
+            // spheres that hide it: they take both halves' permutes with no
+            // branch to mispredict.
+            if (oneStep) {
+                dither([&](const Table& table) { return LookUp(table, shade, upper); });
+            } else if (upper == 0) {
                 dither([&](const Table& table) { return _mm512_permutex2var_epi8(table.low0, shade, table.low1); });
             } else if ((upper & live) == live) {
                 dither([&](const Table& table) { return _mm512_permutex2var_epi8(table.high0, shade, table.high1); });
