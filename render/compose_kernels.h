@@ -306,12 +306,14 @@ inline bool Within(std::int32_t i, std::int32_t size) {
 
 // The shade and mask surfaces of a frame's sprite, and the depth buffer's
 // part of it put off until something reads it (SettleDepthBuffer): no step
-// of a frame does.
-inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns) {
+// of a frame does. Given a dither phase, the dither of the sprite too, where
+// it can go with the rows (rows of one step): true when it did.
+inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns,
+                              [[maybe_unused]] const DitherPhase* dither) {
     RendererState& s = Renderer;
     const std::int32_t w = s.SurfaceWidth;
     const std::int32_t h = s.SurfaceHeight;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     if (RowTables.width != w || RowTables.height != h) CopyRowTables();
     const SphereRows& rows = RowTables;
     PendingDepth& depth = s.DepthToWrite;
@@ -377,11 +379,16 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
             // Rows of one step (sprites up to 64 cells wide, whose heights
             // have no slack): the lanes of every row's run at once, then the
             // rows in a loop of their own, which keeps its few values in
-            // registers.
+            // registers; on a palette display each row is dithered as it
+            // is stored.
             std::uint64_t runLanes[kRunRows];
             RunLanes(first, end, h, runLanes);
+            if (dither != nullptr &&
+                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kTableSize + 15, runLanes, shadeBits, maskBits,
+                                  SurfaceBits(s.DitherImage), w, h, dither->columnBase, dither->rowBase))
+                return true;
             StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);
-            return;
+            return false;
         }
 #endif
         for (std::int32_t y = h - 1; y >= 0; --y) {
@@ -403,7 +410,7 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
                 }
             }
         }
-        return;
+        return false;
     }
     for (std::int32_t y = h - 1; y >= 0; --y) {
         const std::int16_t* line[2];
@@ -412,6 +419,7 @@ inline void ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         ComposeRow(shadeBits + stored, maskBits + stored, rows.heights[y] + kLinePad, rows.shades[y], line[0], line[1],
                    y == 0 ? w : wide);
     }
+    return false;
 }
 
 // The depth buffer of the last composition, if it is still to be written,

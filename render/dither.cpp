@@ -518,17 +518,23 @@ inline void TrimBackground(const BYTE* __restrict shades, BYTE* __restrict out, 
 
 }  // namespace
 
+DitherPhase DitherPhaseAt(std::int32_t x, std::int32_t y) {
+    // Phases are taken modulo 8 by masking the two's-complement sum, which
+    // is the floor remainder also left of the window. The sums wrap in
+    // unsigned arithmetic, where the low three bits are still right.
+    return {static_cast<std::uint32_t>(x),
+            static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(Renderer.SurfaceHeight)};
+}
+
 void DitherToHalftone(std::int32_t x, std::int32_t y) {
     RendererState& s = Renderer;
     DibSurface* source = s.ShadeImage;
     DibSurface* target = s.DitherImage;
     const std::int32_t width = DibWidth(source);
     const std::int32_t height = DibHeight(source);
-    // Phases are taken modulo 8 by masking the two's-complement sum, which
-    // is the floor remainder also left of the window. The sums wrap in
-    // unsigned arithmetic, where the low three bits are still right.
-    const std::uint32_t columnBase = static_cast<std::uint32_t>(x);
-    const std::uint32_t rowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
+    const DitherPhase phase = DitherPhaseAt(x, y);
+    const std::uint32_t columnBase = phase.columnBase;
+    const std::uint32_t rowBase = phase.rowBase;
     // Both surfaces are 8-bit and of one size: rows of the width rounded up
     // to whole 32-bit words, as PixelAddress counts them.
     const std::ptrdiff_t stride = (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4;

@@ -19,4 +19,22 @@ void SetWideDither(bool enabled);
 bool DitherWide(const BYTE (*ramp)[4], const BYTE* shades, BYTE* out, std::int32_t width, std::int32_t height,
                 std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase);
 
+// The phases DitherToHalftone(x, y) dithers the sprite at: columnBase for
+// its column 0, rowBase for its stored row 0.
+struct DitherPhase {
+    std::uint32_t columnBase, rowBase;
+};
+DitherPhase DitherPhaseAt(std::int32_t x, std::int32_t y);
+
+// The composition's rows of one step (a sprite at most 64 cells wide, h
+// rows of exactly w bytes) and their dither in one pass: stored row h - 1 -
+// y takes the shades of line y (lines lineStride bytes apart) in the lanes
+// of lanes[y] and clears the rest, in the shade and mask rows as the
+// composition stores them, and its dither goes into out, at the phases of
+// DitherWide. False, with nothing written, where the wide pass is not
+// available or is off.
+bool ComposeDitherWide(const BYTE (*ramp)[4], const BYTE* lines, std::ptrdiff_t lineStride,
+                       const std::uint64_t* lanes, BYTE* shade, BYTE* mask, BYTE* out, std::int32_t w,
+                       std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase);
+
 #endif

@@ -115,15 +115,15 @@ void StepFrame(HWND window) {
         }
     }
     if (w % 4 == 0) {
-        ComposeSprite(occluders, count);
+        if (s.PaletteDevice) ComposeAndDither(occluders, count, x, y);
+        else ComposeSprite(occluders, count);
     } else {
         // Rows padded to whole words: the clear and the stamps one by one.
         ClearSprite();
         for (std::int32_t k = 0; k < count; ++k) StampSphere(occluders[k][0], occluders[k][1], false);
         StampSphere(0, 0, true);
+        if (s.PaletteDevice) DitherToHalftone(x, y);
     }
-
-    if (s.PaletteDevice) DitherToHalftone(x, y);
     Present(window, x, y);
     AdvanceColourCycle();
 }

@@ -81,6 +81,10 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels);
 // when SettleDepthBuffer is called, as everything that reads or writes
 // DepthBuffer outside a frame does first (StampSphere among them).
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count);
+// ComposeSprite, then DitherToHalftone(x, y): the same bytes, in one pass
+// over the rows where the kernels have one (sprites of one step a row,
+// composed by runs).
+void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, std::int32_t x, std::int32_t y);
 void SettleDepthBuffer();
 void StepFrame(HWND window);
 void DitherToHalftone(std::int32_t x, std::int32_t y);

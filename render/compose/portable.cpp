@@ -10,6 +10,7 @@
 
 #include "render/compose.h"
 #include "render/disc_spans.h"
+#include "render/dither_wide.h"
 #include "render/renderer.h"
 
 namespace {
@@ -33,7 +34,12 @@ std::int32_t RunsFrom = kRunsFromWidth;
 void ComposeRunsFromWidth(std::int32_t width) { RunsFrom = width; }
 
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    narrow::ComposeSpriteWith(occluders, count, Renderer.SurfaceWidth >= RunsFrom);
+    narrow::ComposeSpriteWith(occluders, count, Renderer.SurfaceWidth >= RunsFrom, nullptr);
+}
+
+void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, std::int32_t x, std::int32_t y) {
+    ComposeSprite(occluders, count);
+    DitherToHalftone(x, y);
 }
 
 void SettleDepthBuffer() { narrow::SettleDepthWith(Renderer.DepthToWrite); }

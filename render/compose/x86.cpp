@@ -10,6 +10,7 @@
 
 #include "render/compose.h"
 #include "render/disc_spans.h"
+#include "render/dither_wide.h"
 #include "render/renderer.h"
 
 namespace {
@@ -66,7 +67,7 @@ namespace {
 
 // One instruction set's kernels.
 struct ComposeKernels {
-    void (*compose)(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns);
+    bool (*compose)(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns, const DitherPhase* dither);
     void (*settle)(PendingDepth& depth);
 };
 
@@ -83,7 +84,12 @@ const ComposeKernels& Chosen() {
 }  // namespace
 
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    Chosen().compose(occluders, count, Renderer.SurfaceWidth >= RunsFrom);
+    Chosen().compose(occluders, count, Renderer.SurfaceWidth >= RunsFrom, nullptr);
+}
+
+void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, std::int32_t x, std::int32_t y) {
+    const DitherPhase phase = DitherPhaseAt(x, y);
+    if (!Chosen().compose(occluders, count, Renderer.SurfaceWidth >= RunsFrom, &phase)) DitherToHalftone(x, y);
 }
 
 void SettleDepthBuffer() { Chosen().settle(Renderer.DepthToWrite); }

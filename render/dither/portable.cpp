@@ -10,3 +10,8 @@ bool DitherWide(const BYTE (*)[4], const BYTE*, BYTE*, std::int32_t, std::int32_
                 std::uint32_t) {
     return false;
 }
+
+bool ComposeDitherWide(const BYTE (*)[4], const BYTE*, std::ptrdiff_t, const std::uint64_t*, BYTE*, BYTE*, BYTE*,
+                       std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {
+    return false;
+}

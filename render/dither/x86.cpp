@@ -132,28 +132,53 @@ void BuildRampTables(WideTables* __restrict tables, const BYTE* __restrict ramp)
     }
 }
 
+// The five tables a pass looks shades up in, in registers.
+struct PassTables {
+    Table red, green, blue, cell, halftone;
+};
+
+inline PassTables LoadPassTables(const WideTables& tables) {
+    return {LoadTable(tables.excess[0]), LoadTable(tables.excess[1]), LoadTable(tables.excess[2]),
+            LoadTable(tables.cell), LoadTable(tables.halftone)};
+}
+
+// A row phase's thresholds along 64 columns, eight bytes repeated, from
+// the column table at column 0's phase: a vector starts on a multiple of
+// 64, so at the same column phase as column 0.
+inline __m512i RowThresholds(const BYTE* columns, std::uint32_t rowPhase) {
+    std::uint64_t eight;
+    std::memcpy(&eight, columns + 16 * (rowPhase & 7u), sizeof eight);
+    return _mm512_set1_epi64(static_cast<long long>(eight));
+}
+
+// The halftone indices of 64 shades at a row's thresholds, each shade
+// table looked up by lookUp. A remainder of 0 never rises, so a component
+// at the top level (255) never leaves the cube.
+template <typename LookUpShades>
+inline __m512i DitherVector(const PassTables& tables, __m512i threshold, LookUpShades lookUp) {
+    const __m512i one = _mm512_set1_epi8(1), six = _mm512_set1_epi8(6), thirtySix = _mm512_set1_epi8(36);
+    __m512i cube = lookUp(tables.cell);
+    cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(tables.red), threshold), cube, one);
+    cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(tables.green), threshold), cube, six);
+    cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(tables.blue), threshold), cube, thirtySix);
+    return LookUp(tables.halftone, cube, _mm512_movepi8_mask(cube));
+}
+
 void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
                 std::int32_t height, std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase) {
-    const Table red = LoadTable(tables.excess[0]), green = LoadTable(tables.excess[1]),
-                blue = LoadTable(tables.excess[2]), cell = LoadTable(tables.cell), halftone = LoadTable(tables.halftone);
-    // A row phase's thresholds along 64 columns, eight bytes repeated: a
-    // vector starts on a multiple of 64, so at the same column phase as
-    // column 0.
+    const PassTables passTables = LoadPassTables(tables);
     const BYTE* columns = &tables.columns[0][columnBase & 7u];
     // Where shade 0 has no remainder (the ramp starts on cube levels, as
     // black does) it gives one index at every threshold: a step of shade 0
     // alone is that index throughout.
     const bool flat = (tables.excess[0][0] | tables.excess[1][0] | tables.excess[2][0]) == 0;
     const __m512i background = _mm512_set1_epi8(static_cast<char>(tables.halftone[tables.cell[0]]));
-    const __m512i one = _mm512_set1_epi8(1), six = _mm512_set1_epi8(6), thirtySix = _mm512_set1_epi8(36);
     // The whole steps of every row, and the lanes of the step after them.
     const std::int32_t whole = width / 64 * 64;
     const __mmask64 lastLive = (1ull << (width - whole)) - 1;
     const bool oneStep = width <= 64;
     for (std::int32_t row = 0; row < height; ++row) {
-        std::uint64_t eight;
-        std::memcpy(&eight, columns + 16 * ((rowBase + static_cast<std::uint32_t>(row)) & 7u), sizeof eight);
-        const __m512i threshold = _mm512_set1_epi64(static_cast<long long>(eight));
+        const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
         const BYTE* in = shades + stride * row;
         BYTE* to = out + stride * row;
         const auto step = [&](std::int32_t c, __mmask64 live) {
@@ -163,14 +188,8 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
                 return;
             }
             const __mmask64 upper = _mm512_movepi8_mask(shade);
-            // A remainder of 0 never rises, so a component at the top level
-            // (255) never leaves the cube.
             const auto dither = [&](auto lookUp) {
-                __m512i cube = lookUp(cell);
-                cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(red), threshold), cube, one);
-                cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(green), threshold), cube, six);
-                cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(blue), threshold), cube, thirtySix);
-                _mm512_mask_storeu_epi8(to + c, live, LookUp(halftone, cube, _mm512_movepi8_mask(cube)));
+                _mm512_mask_storeu_epi8(to + c, live, DitherVector(passTables, threshold, lookUp));
             };
             // Shades all in one half of the tables take that half's permute
             // alone (lanes past the row's end hold 0 and are never stored).
@@ -193,6 +212,32 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
     }
 }
 
+// The composition's rows of one step and their dither at once (see
+// ComposeDitherWide): each row's shades are dithered while still in a
+// register, with no branch per row.
+void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, std::ptrdiff_t lineStride,
+                       const std::uint64_t* __restrict lanes, BYTE* __restrict shade, BYTE* __restrict mask,
+                       BYTE* __restrict out, std::int32_t w, std::int32_t h, std::uint32_t columnBase,
+                       std::uint32_t rowBase) {
+    const PassTables passTables = LoadPassTables(tables);
+    const BYTE* columns = &tables.columns[0][columnBase & 7u];
+    const __mmask64 live = w >= 64 ? ~__mmask64(0) : (__mmask64(1) << w) - 1;
+    for (std::int32_t row = 0; row < h; ++row) {
+        // Stored row `row` is sprite row y.
+        const std::int32_t y = h - 1 - row;
+        const __mmask64 drawn = lanes[y];
+        const __m512i shades = _mm512_maskz_loadu_epi8(drawn, lines + lineStride * y);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * w;
+        _mm512_mask_storeu_epi8(shade + at, live, shades);
+        _mm512_mask_storeu_epi8(mask + at, live, _mm512_movm_epi8(_knot_mask64(drawn)));
+        const __mmask64 upper = _mm512_movepi8_mask(shades);
+        const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
+        _mm512_mask_storeu_epi8(out + at, live, DitherVector(passTables, threshold, [&](const Table& table) {
+                                    return LookUp(table, shades, upper);
+                                }));
+    }
+}
+
 }  // namespace
 
 #pragma GCC pop_options
@@ -201,14 +246,31 @@ bool WideDitherAvailable() { return HasWideBytePermutes(); }
 
 void SetWideDither(bool enabled) { Enabled = enabled; }
 
+namespace {
+
+// The tables for a pass through this ramp. The ramp changes in almost
+// every frame, and its tables take less to make than the ramp does to
+// compare with the last one.
+const WideTables& TablesFor(const BYTE (*ramp)[4]) {
+    WideTables* tables = &Tables;
+    if (!tables->constantsKnown) LoadConstants(tables);
+    BuildRampTables(tables, &ramp[0][0]);
+    return *tables;
+}
+
+}  // namespace
+
 bool DitherWide(const BYTE (*ramp)[4], const BYTE* shades, BYTE* out, std::int32_t width, std::int32_t height,
                 std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase) {
     if (!Enabled || !WideDitherAvailable()) return false;
-    WideTables* tables = &Tables;
-    if (!tables->constantsKnown) LoadConstants(tables);
-    // The ramp changes in almost every frame, and its tables take less to
-    // make than the ramp does to compare with the last one.
-    BuildRampTables(tables, &ramp[0][0]);
-    DitherRows(*tables, shades, out, width, height, stride, columnBase, rowBase);
+    DitherRows(TablesFor(ramp), shades, out, width, height, stride, columnBase, rowBase);
+    return true;
+}
+
+bool ComposeDitherWide(const BYTE (*ramp)[4], const BYTE* lines, std::ptrdiff_t lineStride,
+                       const std::uint64_t* lanes, BYTE* shade, BYTE* mask, BYTE* out, std::int32_t w,
+                       std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase) {
+    if (!Enabled || !WideDitherAvailable() || w > 64) return false;
+    ComposeDitherRows(TablesFor(ramp), lines, lineStride, lanes, shade, mask, out, w, h, columnBase, rowBase);
     return true;
 }

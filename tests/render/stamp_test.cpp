@@ -8,6 +8,7 @@
 
 #include "render/compose.h"
 #include "render/disc_spans.h"
+#include "render/dither_wide.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -233,6 +234,58 @@ TEST_F(Stamp, RunsAgreeWithTheHeightsAtEveryShift) {
         }
     }
     ComposeRunsFromWidth(kRunsFromWidth);
+}
+
+// A palette frame's composition and dither together against the two in
+// turn, from sprites full of garbage: sprites one vector wide and less
+// (where the rows of one step are dithered as they are composed), wider
+// ones and narrow ones (which go apart), each composition's kernels and
+// either dither pass, several window positions (so row and column phases),
+// with and without occluders.
+TEST_F(Stamp, ComposedAndDitheredAtOnceIsTheTwoInTurn) {
+    for (const int radius : {16, 20, 28, 32, 36}) {
+        PrepareSprite(radius, true);
+        const int W = 2 * radius, H = 2 * radius + 2;
+        Renderer.PaletteDevice = 1;
+        BuildColourRamp(201, 37, 118);
+        std::vector<BYTE> noise(std::size_t(W) * H);
+        for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = BYTE(i * 29 + 3);
+        const auto start = [&] {
+            for (DibSurface* surface : {Renderer.ShadeImage, Renderer.MaskImage, Renderer.DitherImage})
+                std::memcpy(SurfaceBits(surface), noise.data(), noise.size());
+        };
+        const auto sprite = [] {
+            return std::vector<std::vector<BYTE>>{Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage),
+                                                  Pixels(Renderer.DitherImage)};
+        };
+        const std::int32_t offsets[2][2] = {{W / 3, -H / 4}, {W / 2, H / 6}};
+        const std::int32_t positions[][2] = {{0, 0}, {5, -3}, {-W + 1, 7}, {1021, 766}};
+        for (const ComposeWidth width : {ComposeWidth::Bytes64, ComposeWidth::Bytes16}) {
+            if (!CompositionAvailable(width)) continue;
+            LimitComposition(width);
+            for (const bool wide : {true, false}) {
+                if (wide && !WideDitherAvailable()) continue;
+                SetWideDither(wide);
+                for (const int count : {0, 1, 2}) {
+                    for (const auto& at : positions) {
+                        SCOPED_TRACE(::testing::Message() << "radius " << radius << ", "
+                                                          << (16 << static_cast<int>(width)) << "-byte kernels, "
+                                                          << (wide ? "wide" : "16-byte") << " dither, " << count
+                                                          << " occluders, at " << at[0] << ", " << at[1]);
+                        start();
+                        ComposeAndDither(offsets, count, at[0], at[1]);
+                        const auto together = sprite();
+                        start();
+                        ComposeSprite(offsets, count);
+                        DitherToHalftone(at[0], at[1]);
+                        ASSERT_EQ(together, sprite());
+                    }
+                }
+            }
+        }
+        SetWideDither(true);
+        LimitComposition(ComposeWidth::Bytes64);
+    }
 }
 
 // The composition leaves its depth buffer to be written when it is next
