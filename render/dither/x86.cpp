@@ -151,6 +151,17 @@ inline __m512i RowThresholds(const BYTE* columns, std::uint32_t rowPhase) {
     return _mm512_set1_epi64(static_cast<long long>(eight));
 }
 
+// Where shade 0 has no remainder (the ramp starts on cube levels, as black
+// does) it gives one index at every threshold, the background's: a step of
+// shade 0 alone is that index throughout.
+inline bool FlatBackground(const WideTables& tables) {
+    return (tables.excess[0][0] | tables.excess[1][0] | tables.excess[2][0]) == 0;
+}
+
+inline __m512i Background(const WideTables& tables) {
+    return _mm512_set1_epi8(static_cast<char>(tables.halftone[tables.cell[0]]));
+}
+
 // The halftone indices of 64 shades at a row's thresholds, each shade
 // table looked up by lookUp. A remainder of 0 never rises, so a component
 // at the top level (255) never leaves the cube.
@@ -168,11 +179,8 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
                 std::int32_t height, std::ptrdiff_t stride, std::uint32_t columnBase, std::uint32_t rowBase) {
     const PassTables passTables = LoadPassTables(tables);
     const BYTE* columns = &tables.columns[0][columnBase & 7u];
-    // Where shade 0 has no remainder (the ramp starts on cube levels, as
-    // black does) it gives one index at every threshold: a step of shade 0
-    // alone is that index throughout.
-    const bool flat = (tables.excess[0][0] | tables.excess[1][0] | tables.excess[2][0]) == 0;
-    const __m512i background = _mm512_set1_epi8(static_cast<char>(tables.halftone[tables.cell[0]]));
+    const bool flat = FlatBackground(tables);
+    const __m512i background = Background(tables);
     // The whole steps of every row, and the lanes of the step after them.
     const std::int32_t whole = width / 64 * 64;
     const __mmask64 lastLive = (1ull << (width - whole)) - 1;
@@ -214,7 +222,8 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
 
 // The composition's rows of one step and their dither at once (see
 // ComposeDitherWide): each row's shades are dithered while still in a
-// register, with no branch per row.
+// register, with no branch on them; a row with no cell taken is the
+// background where that is one index.
 void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, std::ptrdiff_t lineStride,
                        const std::uint64_t* __restrict lanes, BYTE* __restrict shade, BYTE* __restrict mask,
                        BYTE* __restrict out, std::int32_t w, std::int32_t h, std::uint32_t columnBase,
@@ -222,6 +231,8 @@ void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, s
     const PassTables passTables = LoadPassTables(tables);
     const BYTE* columns = &tables.columns[0][columnBase & 7u];
     const __mmask64 live = w >= 64 ? ~__mmask64(0) : (__mmask64(1) << w) - 1;
+    const bool flat = FlatBackground(tables);
+    const __m512i background = Background(tables);
     for (std::int32_t row = 0; row < h; ++row) {
         // Stored row `row` is sprite row y.
         const std::int32_t y = h - 1 - row;
@@ -230,6 +241,10 @@ void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, s
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * w;
         _mm512_mask_storeu_epi8(shade + at, live, shades);
         _mm512_mask_storeu_epi8(mask + at, live, _mm512_movm_epi8(_knot_mask64(drawn)));
+        if (flat && drawn == 0) {
+            _mm512_mask_storeu_epi8(out + at, live, background);
+            continue;
+        }
         const __mmask64 upper = _mm512_movepi8_mask(shades);
         const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
         _mm512_mask_storeu_epi8(out + at, live, DitherVector(passTables, threshold, [&](const Table& table) {

@@ -241,7 +241,8 @@ TEST_F(Stamp, RunsAgreeWithTheHeightsAtEveryShift) {
 // (where the rows of one step are dithered as they are composed), wider
 // ones and narrow ones (which go apart), each composition's kernels and
 // either dither pass, several window positions (so row and column phases),
-// with and without occluders.
+// with and without occluders, on a ramp from black and on one whose shade 0
+// is no cube colour (so that a row of background is dithered too).
 TEST_F(Stamp, ComposedAndDitheredAtOnceIsTheTwoInTurn) {
     for (const int radius : {16, 20, 28, 32, 36}) {
         PrepareSprite(radius, true);
@@ -268,17 +269,22 @@ TEST_F(Stamp, ComposedAndDitheredAtOnceIsTheTwoInTurn) {
                 SetWideDither(wide);
                 for (const int count : {0, 1, 2}) {
                     for (const auto& at : positions) {
-                        SCOPED_TRACE(::testing::Message() << "radius " << radius << ", "
-                                                          << (16 << static_cast<int>(width)) << "-byte kernels, "
-                                                          << (wide ? "wide" : "16-byte") << " dither, " << count
-                                                          << " occluders, at " << at[0] << ", " << at[1]);
-                        start();
-                        ComposeAndDither(offsets, count, at[0], at[1]);
-                        const auto together = sprite();
-                        start();
-                        ComposeSprite(offsets, count);
-                        DitherToHalftone(at[0], at[1]);
-                        ASSERT_EQ(together, sprite());
+                        for (const bool black : {true, false}) {
+                            const BYTE first[3] = {0, 0, 0}, other[3] = {30, 61, 90};
+                            std::memcpy(Renderer.ColourRamp[0], black ? first : other, 3);
+                            SCOPED_TRACE(::testing::Message() << "radius " << radius << ", "
+                                                              << (16 << static_cast<int>(width)) << "-byte kernels, "
+                                                              << (wide ? "wide" : "16-byte") << " dither, " << count
+                                                              << " occluders, at " << at[0] << ", " << at[1]
+                                                              << (black ? "" : ", shade 0 not black"));
+                            start();
+                            ComposeAndDither(offsets, count, at[0], at[1]);
+                            const auto together = sprite();
+                            start();
+                            ComposeSprite(offsets, count);
+                            DitherToHalftone(at[0], at[1]);
+                            ASSERT_EQ(together, sprite());
+                        }
                     }
                 }
             }
