@@ -163,6 +163,18 @@ inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const 
     for (; k < cells; ++k) StoreCell(shade, mask, shades, k, static_cast<std::uint32_t>(k - first) < run ? 0xFF : 0);
 }
 
+// The terms of NarrowToNearer's bounds and floors for one shift (dx, dy):
+// the bound at row y is base + step y, the floor's numerator from + by y
+// and its divisor d (1 for a vertical shift, which takes no quotient).
+struct NarrowTerms {
+    std::int32_t base, step, from, by, d;
+};
+
+inline NarrowTerms NarrowTermsOf(std::int32_t r, std::int32_t dx, std::int32_t dy, std::int32_t slack) {
+    const std::int32_t base = dx * dx + dy * dy + 2 * dy * r - slack, step = -2 * dy;
+    return {base, step, dx > 0 ? base - 1 : -base, dx > 0 ? step : -step, dx == 0 ? 1 : 2 * (dx > 0 ? dx : -dx)};
+}
+
 // The cells first[y] to end[y] - 1 of each sprite row y below h narrowed to
 // those at a squared distance from the sphere's centre (r, r) more than
 // slack below their squared distance from the centre of the same sphere
@@ -178,15 +190,12 @@ inline void ComposeSpanRow(BYTE* __restrict shade, BYTE* __restrict mask, const 
 // right by its remainder: no division and no branch per row.
 inline void NarrowToNearer(std::int32_t* __restrict first, std::int32_t* __restrict end, std::int32_t h,
                            std::int32_t r, std::int32_t dx, std::int32_t dy, std::int32_t slack) {
-    // bound at row y is base - 2 dy y.
-    const std::int32_t base = dx * dx + dy * dy + 2 * dy * r - slack, step = -2 * dy;
+    const NarrowTerms t = NarrowTermsOf(r, dx, dy, slack);
     if (dx == 0) {
-        for (std::int32_t y = 0; y < h; ++y) end[y] = base + step * y > 0 ? end[y] : first[y];
+        for (std::int32_t y = 0; y < h; ++y) end[y] = t.base + t.step * y > 0 ? end[y] : first[y];
         return;
     }
-    // The floor's numerator at row y is from + by * y, its divisor d.
-    const std::int32_t from = dx > 0 ? base - 1 : -base, by = dx > 0 ? step : -step;
-    const std::int32_t d = 2 * (dx > 0 ? dx : -dx);
+    const std::int32_t from = t.from, by = t.by, d = t.d;
     const double inverse = 1.0 / d;
     const auto edge = [=](std::int32_t y) {
         const std::int32_t n = from + by * y;
@@ -211,10 +220,9 @@ inline void NarrowToNearer(std::int32_t* __restrict first, std::int32_t* __restr
 inline void NarrowSixteens(const std::int32_t* firstIn, const std::int32_t* endIn, std::int32_t* first,
                            std::int32_t* end, std::int32_t h, std::int32_t r, std::int32_t dx, std::int32_t dy,
                            std::int32_t slack) {
-    const std::int32_t base = dx * dx + dy * dy + 2 * dy * r - slack, step = -2 * dy;
-    const std::int32_t from = dx > 0 ? base - 1 : -base, by = dx > 0 ? step : -step;
-    // A vertical shift takes no quotient: any divisor keeps its lanes tame.
-    const std::int32_t d = dx == 0 ? 1 : 2 * (dx > 0 ? dx : -dx);
+    // A vertical shift's divisor of 1 keeps its lanes tame.
+    const NarrowTerms t = NarrowTermsOf(r, dx, dy, slack);
+    const std::int32_t base = t.base, step = t.step, from = t.from, by = t.by, d = t.d;
     const __m512d inverse = _mm512_set1_pd(1.0 / d);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m512i n = _mm512_add_epi32(_mm512_set1_epi32(from), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(by)));
