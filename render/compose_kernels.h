@@ -65,14 +65,15 @@ inline void RunLanes(const std::int32_t* __restrict first, const std::int32_t* _
 }
 
 // Sprite rows h - 1 down to 0, one step each, in stored order: row y takes
-// the cells of lanes[y] from its line of shades.
+// the cells of lanes[y] from its line of shades. The stored rows that have
+// room store whole steps; the masked stores of the others cost more.
 inline void StoreRunRows(BYTE* __restrict shade, BYTE* __restrict mask,
-                         const BYTE (*__restrict shades)[kTableSize + 15], const std::uint64_t* __restrict lanes,
+                         const BYTE (*__restrict shades)[kShadeLine], const std::uint64_t* __restrict lanes,
                          std::int32_t w, std::int32_t h) {
     const __mmask64 live = LanesBelow(w);
-    const bool whole = w == 64;
-    for (std::int32_t y = h - 1; y >= 0; --y, shade += w, mask += w)
-        StoreStep(shade, mask, shades[y], 0, lanes[y], live, whole);
+    const std::int32_t wholeRows = WholeStepRows(w, h);
+    for (std::int32_t y = h - 1, stored = 0; y >= 0; --y, ++stored, shade += w, mask += w)
+        StoreStep(shade, mask, shades[y], 0, lanes[y], live, stored < wholeRows);
 }
 #elif defined(__SSE2__)
 // Cells k to k + 15, win all ones where drawn.
@@ -392,7 +393,7 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
             std::uint64_t runLanes[kRunRows];
             RunLanes(first, end, h, runLanes);
             if (dither != nullptr &&
-                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kTableSize + 15, runLanes, shadeBits, maskBits,
+                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kShadeLine, runLanes, shadeBits, maskBits,
                                   SurfaceBits(s.DitherImage), w, h, dither->columnBase, dither->rowBase))
                 return true;
             StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);

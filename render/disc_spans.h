@@ -39,10 +39,14 @@ constexpr int kLinePad = 304;
 // that work sixteen rows at a time; the rows past the sprite have no cells.
 constexpr int kRunRows = (kTableSize + 15) / 16 * 16;
 constexpr int kLineCells = kLinePad + kTableSize + kLinePad + 15;
+// A line of shades has room for a 16-byte vector past the sprite's last
+// cell, and starts on a cache line of its own: a sprite up to 64 cells wide
+// reads each of its lines with one 64-byte load that never straddles two.
+constexpr int kShadeLine = (kTableSize + 15 + 63) / 64 * 64;
 struct SphereRows {
     std::int16_t heights[kTableSize][kLineCells];
     std::int16_t columnHeights[kTableSize][kLineCells];
-    BYTE shades[kTableSize][kTableSize + 15];
+    alignas(64) BYTE shades[kTableSize][kShadeLine];
     std::int32_t width;
     std::int32_t height;
     bool byDistance;

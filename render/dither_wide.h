@@ -33,6 +33,16 @@ DitherPhase DitherPhaseAt(std::int32_t x, std::int32_t y);
 // composition stores them, and its dither goes into out, at the phases of
 // DitherWide. False, with nothing written, where the wide pass is not
 // available or is off.
+// Of the h rows of a sprite surface whose rows are exactly w bytes long,
+// the first ones from whose start 64 bytes stay within the surface. Rows
+// stored in address order may store those whole: what lands past a row's
+// end is the start of rows stored after it.
+inline std::int32_t WholeStepRows(std::int32_t w, std::int32_t h) {
+    const std::int64_t bytes = static_cast<std::int64_t>(w) * h;
+    if (w <= 0 || bytes < 64) return 0;
+    return static_cast<std::int32_t>((bytes - 64) / w + 1);
+}
+
 bool ComposeDitherWide(const BYTE (*ramp)[4], const BYTE* lines, std::ptrdiff_t lineStride,
                        const std::uint64_t* lanes, BYTE* shade, BYTE* mask, BYTE* out, std::int32_t w,
                        std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase);

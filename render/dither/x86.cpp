@@ -11,6 +11,7 @@
 // every threshold, a step of shade 0 alone is stored as that index; in
 // rows of more than one step, a step whose shades all lie in one half of
 // the tables looks them up in that half alone.
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -233,24 +234,32 @@ void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, s
     const __mmask64 live = w >= 64 ? ~__mmask64(0) : (__mmask64(1) << w) - 1;
     const bool flat = FlatBackground(tables);
     const __m512i background = Background(tables);
-    for (std::int32_t row = 0; row < h; ++row) {
-        // Stored row `row` is sprite row y.
-        const std::int32_t y = h - 1 - row;
-        const __mmask64 drawn = lanes[y];
-        const __m512i shades = _mm512_maskz_loadu_epi8(drawn, lines + lineStride * y);
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * w;
-        _mm512_mask_storeu_epi8(shade + at, live, shades);
-        _mm512_mask_storeu_epi8(mask + at, live, _mm512_movm_epi8(_knot_mask64(drawn)));
-        if (flat && drawn == 0) {
-            _mm512_mask_storeu_epi8(out + at, live, background);
-            continue;
+    // Stored rows first to end - 1, each row's three stores made by store.
+    const auto rows = [&](std::int32_t first, std::int32_t end, auto store) {
+        for (std::int32_t row = first; row < end; ++row) {
+            // Stored row `row` is sprite row y.
+            const std::int32_t y = h - 1 - row;
+            const __mmask64 drawn = lanes[y];
+            const __m512i shades = _mm512_maskz_loadu_epi8(drawn, lines + lineStride * y);
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * w;
+            store(shade + at, shades);
+            store(mask + at, _mm512_movm_epi8(_knot_mask64(drawn)));
+            if (flat && drawn == 0) {
+                store(out + at, background);
+                continue;
+            }
+            const __mmask64 upper = _mm512_movepi8_mask(shades);
+            const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
+            store(out + at, DitherVector(passTables, threshold, [&](const Table& table) {
+                      return LookUp(table, shades, upper);
+                  }));
         }
-        const __mmask64 upper = _mm512_movepi8_mask(shades);
-        const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
-        _mm512_mask_storeu_epi8(out + at, live, DitherVector(passTables, threshold, [&](const Table& table) {
-                                    return LookUp(table, shades, upper);
-                                }));
-    }
+    };
+    // Rows go in address order, so the rows with room take whole stores
+    // (which cost less than masked ones), the rest stop at their ends.
+    const std::int32_t wholeRows = std::min(WholeStepRows(w, h), h);
+    rows(0, wholeRows, [](BYTE* to, __m512i bytes) { _mm512_storeu_si512(to, bytes); });
+    rows(wholeRows, h, [live](BYTE* to, __m512i bytes) { _mm512_mask_storeu_epi8(to, live, bytes); });
 }
 
 }  // namespace

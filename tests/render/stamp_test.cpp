@@ -294,6 +294,44 @@ TEST_F(Stamp, ComposedAndDitheredAtOnceIsTheTwoInTurn) {
     }
 }
 
+// Rows of one step store whole 64-byte steps where the surface has room
+// past them, and stop at their ends where it has not: on sprites from a
+// few rows' worth of 64 bytes down to less than one, composed alone and
+// with the dither, nothing lands past the end of a surface.
+TEST_F(Stamp, RowsOfOneStepWriteNothingPastTheSurfaces) {
+    constexpr std::size_t kGuard = 64;
+    for (const int radius : {2, 4, 6, 8, 16, 28, 32}) {
+        PrepareSprite(radius, true);
+        Renderer.PaletteDevice = 1;
+        BuildColourRamp(201, 37, 118);
+        const std::size_t cells = std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight;
+        // Each surface moved into a block with guard bytes after its cells.
+        DibSurface** surfaces[3] = {&Renderer.ShadeImage, &Renderer.MaskImage, &Renderer.DitherImage};
+        std::vector<BYTE> blocks[3];
+        DibSurface* originals[3];
+        for (int k = 0; k < 3; ++k) {
+            originals[k] = *surfaces[k];
+            const std::size_t head = std::size_t(SurfaceBits(originals[k]) - originals[k]);
+            blocks[k].assign(head + cells + kGuard, 0xA5);
+            std::memcpy(blocks[k].data(), originals[k], head + cells);
+            *surfaces[k] = blocks[k].data();
+        }
+        const std::int32_t offsets[2][2] = {{radius / 2, -radius / 3}, {-radius, radius / 2}};
+        ComposeRunsFromWidth(0);
+        for (const int count : {0, 2}) {
+            ComposeSprite(offsets, count);
+            ComposeAndDither(offsets, count, 3, 5);
+        }
+        ComposeRunsFromWidth(kRunsFromWidth);
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t end = blocks[k].size() - kGuard;
+            EXPECT_EQ(std::vector<BYTE>(blocks[k].begin() + end, blocks[k].end()), std::vector<BYTE>(kGuard, 0xA5))
+                << "radius " << radius << ", surface " << k;
+            *surfaces[k] = originals[k];
+        }
+    }
+}
+
 // The composition leaves its depth buffer to be written when it is next
 // read; a stamp that follows must meet it, not what the buffer held before.
 TEST_F(Stamp, StampAfterACompositionMeetsTheComposedDepths) {
