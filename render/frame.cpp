@@ -17,26 +17,30 @@ constexpr long double kTurn = 0.3L;
 // turn from a table leaves no branch on a coin that no prediction follows.
 constexpr long double kTurns[2] = {kTurn, -kTurn};
 
-// The cosines and sines of headings met lately, by a hash of the heading's
-// bits. The walk comes back to a heading it had, bit for bit, in most
-// frames (a turn undoes the turn before it exactly unless a sum rounded),
-// and the cosine and sine are the step's costliest instructions. A slot
-// gives its values only to the same heading, sign of zero and all.
-struct RecentTrig {
+// The steps of headings met lately, by a hash of the heading's bits. The
+// walk comes back to a heading it had, bit for bit, in most frames (a turn
+// undoes the turn before it exactly unless a sum rounded), and the cosine
+// and sine are the step's costliest instructions, its rounding the next. A
+// slot gives its step only to the same heading, sign of zero and all, and
+// the same step length.
+struct RecentStep {
     long double heading;
-    HeadingTrig trig;
+    std::int32_t length;
+    StepOffsets step;
     bool known;
 };
-constexpr std::uint32_t kRecentTrigSlots = 64;
-RecentTrig RecentHeadings[kRecentTrigSlots];
+constexpr std::uint32_t kRecentStepSlots = 64;
+RecentStep RecentSteps[kRecentStepSlots];
 
-HeadingTrig CosSinOf(long double heading) {
+StepOffsets StepOf(long double heading, std::int32_t length) {
     std::uint64_t bits;
     std::memcpy(&bits, &heading, sizeof bits);
-    RecentTrig& slot = RecentHeadings[(bits ^ (bits >> 17) ^ (bits >> 31)) % kRecentTrigSlots];
-    if (slot.known && slot.heading == heading && std::signbit(slot.heading) == std::signbit(heading)) return slot.trig;
-    slot = {heading, HeadingCosSin(heading), true};
-    return slot.trig;
+    RecentStep& slot = RecentSteps[(bits ^ (bits >> 17) ^ (bits >> 31)) % kRecentStepSlots];
+    if (slot.known && slot.length == length && slot.heading == heading &&
+        std::signbit(slot.heading) == std::signbit(heading))
+        return slot.step;
+    slot = {heading, length, RoundedStep(HeadingCosSin(heading), length), true};
+    return slot.step;
 }
 
 void ClearSprite() {
@@ -82,7 +86,7 @@ void StepFrame(HWND window) {
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];
     if (s.CycleCounter > 0) {
-        const StepOffsets step = RoundedStep(CosSinOf(s.Heading[0]), s.StepLength);
+        const StepOffsets step = StepOf(s.Heading[0], s.StepLength);
         x += step.dx;
         y += step.dy;
     }
