@@ -23,6 +23,8 @@ struct DcSlot {
 struct DcTable {
     std::vector<std::unique_ptr<DcSlot>> slots;
     std::uintptr_t next = 0;
+    // The slot found last: a frame asks for its one DC again and again.
+    DcSlot* last = nullptr;
 };
 
 DcTable& Table() {
@@ -36,8 +38,12 @@ constexpr std::uintptr_t kDcBase = 0xDC0000;
 
 DcSlot* FindSlot(std::uintptr_t key) {
     if (key == 0) return nullptr;
-    for (auto& slot : Table().slots) {
-        if (slot->key == key) return slot.get();
+    DcTable& table = Table();
+    // A slot never moves, and its key changes only when it is freed or
+    // taken again, which the comparison sees.
+    if (table.last != nullptr && table.last->key == key) return table.last;
+    for (auto& slot : table.slots) {
+        if (slot->key == key) return table.last = slot.get();
     }
     return nullptr;
 }
