@@ -26,13 +26,6 @@ struct DitherPhase {
 };
 DitherPhase DitherPhaseAt(std::int32_t x, std::int32_t y);
 
-// The composition's rows of one step (a sprite at most 64 cells wide, h
-// rows of exactly w bytes) and their dither in one pass: stored row h - 1 -
-// y takes the shades of line y (lines lineStride bytes apart) in the lanes
-// of lanes[y] and clears the rest, in the shade and mask rows as the
-// composition stores them, and its dither goes into out, at the phases of
-// DitherWide. False, with nothing written, where the wide pass is not
-// available or is off.
 // Of the h rows of a sprite surface whose rows are exactly w bytes long,
 // the first ones from whose start 64 bytes stay within the surface. Rows
 // stored in address order may store those whole: what lands past a row's
@@ -43,6 +36,13 @@ inline std::int32_t WholeStepRows(std::int32_t w, std::int32_t h) {
     return static_cast<std::int32_t>((bytes - 64) / w + 1);
 }
 
+// The composition's rows of one step (a sprite at most 64 cells wide, h
+// rows of exactly w bytes) and their dither in one pass: stored row h - 1 -
+// y takes the shades of line y (lines lineStride bytes apart) in the lanes
+// of lanes[y] and clears the rest, in the shade and mask rows as the
+// composition stores them, and its dither goes into out, at the phases of
+// DitherWide. False, with nothing written, where the wide pass is not
+// available or is off.
 bool ComposeDitherWide(const BYTE (*ramp)[4], const BYTE* lines, std::ptrdiff_t lineStride,
                        const std::uint64_t* lanes, BYTE* shade, BYTE* mask, BYTE* out, std::int32_t w,
                        std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase);

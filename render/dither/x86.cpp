@@ -11,7 +11,6 @@
 // every threshold, a step of shade 0 alone is stored as that index; in
 // rows of more than one step, a step whose shades all lie in one half of
 // the tables looks them up in that half alone.
-#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -257,7 +256,7 @@ void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, s
     };
     // Rows go in address order, so the rows with room take whole stores
     // (which cost less than masked ones), the rest stop at their ends.
-    const std::int32_t wholeRows = std::min(WholeStepRows(w, h), h);
+    const std::int32_t wholeRows = WholeStepRows(w, h);
     rows(0, wholeRows, [](BYTE* to, __m512i bytes) { _mm512_storeu_si512(to, bytes); });
     rows(wholeRows, h, [live](BYTE* to, __m512i bytes) { _mm512_mask_storeu_epi8(to, live, bytes); });
 }
