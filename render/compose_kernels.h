@@ -322,6 +322,9 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
     RendererState& s = Renderer;
     const std::int32_t w = s.SurfaceWidth;
     const std::int32_t h = s.SurfaceHeight;
+    // Whatever the composition leaves of the shade surface, it leaves
+    // nothing of the last one's.
+    s.ShadesToWrite.Pending = 0;
     if (w <= 0 || h <= 0) return false;
     if (RowTables.width != w || RowTables.height != h) CopyRowTables();
     const SphereRows& rows = RowTables;
@@ -389,13 +392,15 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
             // have no slack): the lanes of every row's run at once, then the
             // rows in a loop of their own, which keeps its few values in
             // registers; on a palette display each row is dithered as it
-            // is stored.
+            // is stored, and its shades are left to SettleShadesWith.
             std::uint64_t runLanes[kRunRows];
             RunLanes(first, end, h, runLanes);
             if (dither != nullptr &&
-                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kShadeLine, runLanes, shadeBits, maskBits,
-                                  SurfaceBits(s.DitherImage), w, h, dither->columnBase, dither->rowBase))
+                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kShadeLine, runLanes, maskBits,
+                                  SurfaceBits(s.DitherImage), w, h, dither->columnBase, dither->rowBase)) {
+                s.ShadesToWrite = {1, s.ShadeImage};
                 return true;
+            }
             StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);
             return false;
         }
@@ -429,6 +434,32 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
                    y == 0 ? w : wide);
     }
     return false;
+}
+
+// The shade surface of the last composition, if a palette frame left it to
+// be written (a sprite of one step a row, composed by runs without slack),
+// from the same runs: the disc's runs narrowed by both occluders. The
+// tables and the shifts are still those of that composition (a new copy of
+// the tables and every composition settle or forget it first); a surface
+// that is not the one composed any more is left alone.
+inline void SettleShadesWith(PendingShades& pending, const PendingDepth& depth) {
+    if (!pending.Pending) return;
+    pending.Pending = 0;
+    RendererState& s = Renderer;
+    const SphereRows& rows = RowTables;
+    const std::int32_t w = depth.Width, h = depth.Height;
+    if (s.ShadeImage == nullptr || s.ShadeImage != pending.Surface || DibWidth(s.ShadeImage) != w ||
+        DibHeight(s.ShadeImage) != h || w > kTableSize || h > kTableSize)
+        return;
+    std::int32_t first[kRunRows], end[kRunRows];
+    std::copy(rows.spanFirst, rows.spanFirst + h, first);
+    std::copy(rows.spanEnd, rows.spanEnd + h, end);
+    for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, rows.radius, depth.ShiftX[n], depth.ShiftY[n], 0);
+    BYTE* bits = SurfaceBits(s.ShadeImage);
+    for (std::int32_t y = 0; y < h; ++y) {
+        BYTE* row = bits + static_cast<std::ptrdiff_t>(h - 1 - y) * w;
+        for (std::int32_t x = 0; x < w; ++x) row[x] = x >= first[y] && x < end[y] ? rows.shades[y][x] : 0;
+    }
 }
 
 // The depth buffer of the last composition, if it is still to be written,

@@ -527,6 +527,7 @@ DitherPhase DitherPhaseAt(std::int32_t x, std::int32_t y) {
 }
 
 void DitherToHalftone(std::int32_t x, std::int32_t y) {
+    SettleShadeImage();
     RendererState& s = Renderer;
     DibSurface* source = s.ShadeImage;
     DibSurface* target = s.DitherImage;

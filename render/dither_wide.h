@@ -39,12 +39,12 @@ inline std::int32_t WholeStepRows(std::int32_t w, std::int32_t h) {
 // The composition's rows of one step (a sprite at most 64 cells wide, h
 // rows of exactly w bytes) and their dither in one pass: stored row h - 1 -
 // y takes the shades of line y (lines lineStride bytes apart) in the lanes
-// of lanes[y] and clears the rest, in the shade and mask rows as the
-// composition stores them, and its dither goes into out, at the phases of
-// DitherWide. False, with nothing written, where the wide pass is not
-// available or is off.
+// of lanes[y] and clears the rest, its mask row goes into mask as the
+// composition stores it, and its dither into out, at the phases of
+// DitherWide; the shades themselves are not stored. False, with nothing
+// written, where the wide pass is not available or is off.
 bool ComposeDitherWide(const BYTE (*ramp)[4], const BYTE* lines, std::ptrdiff_t lineStride,
-                       const std::uint64_t* lanes, BYTE* shade, BYTE* mask, BYTE* out, std::int32_t w,
-                       std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase);
+                       const std::uint64_t* lanes, BYTE* mask, BYTE* out, std::int32_t w, std::int32_t h,
+                       std::uint32_t columnBase, std::uint32_t rowBase);
 
 #endif

@@ -45,6 +45,7 @@ StepOffsets StepOf(long double heading, std::int32_t length) {
 
 void ClearSprite() {
     SettleDepthBuffer();
+    SettleShadeImage();
     RendererState& s = Renderer;
     const std::size_t bytes = static_cast<std::size_t>(s.SurfaceWidth) * static_cast<std::size_t>(s.SurfaceHeight);
     std::memset(SurfaceBits(s.ShadeImage), 0, bytes);

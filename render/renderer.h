@@ -36,6 +36,16 @@ struct PendingDepth {
     std::int32_t ShiftY[2];
 };
 
+// The shade surface a palette frame has yet to write: the frame dithers
+// its sprite straight from the shade lines, and nothing in a frame reads
+// the surface, so its rows are written from the composition's shifts
+// (DepthToWrite) when SettleShadeImage is called. Surface is the surface
+// they are for.
+struct PendingShades {
+    BYTE Pending;
+    DibSurface* Surface;
+};
+
 // The renderer's process-global record, zero at start.
 struct RendererState {
     std::int32_t SphereRadius;
@@ -64,6 +74,7 @@ struct RendererState {
     BYTE ColourRamp[256][4];  // red, green, blue, unused
     BYTE PaletteDevice;
     PendingDepth DepthToWrite;
+    PendingShades ShadesToWrite;
 };
 
 extern RendererState Renderer;
@@ -83,9 +94,12 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels);
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count);
 // ComposeSprite, then DitherToHalftone(x, y): the same bytes, in one pass
 // over the rows where the kernels have one (sprites of one step a row,
-// composed by runs).
+// composed by runs). That pass leaves the shade surface's pixels to
+// SettleShadeImage, as everything that reads or writes them outside a
+// frame calls first (StampSphere and DitherToHalftone among them).
 void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, std::int32_t x, std::int32_t y);
 void SettleDepthBuffer();
+void SettleShadeImage();
 void StepFrame(HWND window);
 void DitherToHalftone(std::int32_t x, std::int32_t y);
 

@@ -116,8 +116,10 @@ void BuildSphereTables() {
 }
 
 void CopyRowTables() {
-    // A depth buffer still to be written comes from the copies being replaced.
+    // A depth buffer or shade surface still to be written comes from the
+    // copies being replaced.
     SettleDepthBuffer();
+    SettleShadeImage();
     RendererState& s = Renderer;
     SphereRows& rows = RowTables;
     const std::int32_t w = s.SurfaceWidth, h = s.SurfaceHeight;

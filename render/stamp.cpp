@@ -52,6 +52,7 @@ bool RaiseColumnMarkingWins(std::int32_t* __restrict depth, const std::int32_t* 
 
 void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     SettleDepthBuffer();
+    SettleShadeImage();
     RendererState& s = Renderer;
     const std::int32_t width = s.SurfaceWidth;
     const std::int32_t height = s.SurfaceHeight;

@@ -43,3 +43,5 @@ void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, st
 }
 
 void SettleDepthBuffer() { narrow::SettleDepthWith(Renderer.DepthToWrite); }
+
+void SettleShadeImage() { narrow::SettleShadesWith(Renderer.ShadesToWrite, Renderer.DepthToWrite); }

@@ -69,12 +69,13 @@ namespace {
 struct ComposeKernels {
     bool (*compose)(const std::int32_t (*occluders)[2], std::int32_t count, bool byRuns, const DitherPhase* dither);
     void (*settle)(PendingDepth& depth);
+    void (*settleShades)(PendingShades& pending, const PendingDepth& depth);
 };
 
 const ComposeKernels& Chosen() {
-    static constexpr ComposeKernels kNarrow = {narrow::ComposeSpriteWith, narrow::SettleDepthWith};
-    static constexpr ComposeKernels kWide = {wide::ComposeSpriteWith, wide::SettleDepthWith};
-    static constexpr ComposeKernels kWidest = {widest::ComposeSpriteWith, widest::SettleDepthWith};
+    static constexpr ComposeKernels kNarrow = {narrow::ComposeSpriteWith, narrow::SettleDepthWith, narrow::SettleShadesWith};
+    static constexpr ComposeKernels kWide = {wide::ComposeSpriteWith, wide::SettleDepthWith, wide::SettleShadesWith};
+    static constexpr ComposeKernels kWidest = {widest::ComposeSpriteWith, widest::SettleDepthWith, widest::SettleShadesWith};
     const auto allowed = [](ComposeWidth width) { return Limit >= width && CompositionAvailable(width); };
     if (allowed(ComposeWidth::Bytes64)) return kWidest;
     if (allowed(ComposeWidth::Bytes32)) return kWide;
@@ -93,3 +94,5 @@ void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, st
 }
 
 void SettleDepthBuffer() { Chosen().settle(Renderer.DepthToWrite); }
+
+void SettleShadeImage() { Chosen().settleShades(Renderer.ShadesToWrite, Renderer.DepthToWrite); }

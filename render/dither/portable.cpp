@@ -11,7 +11,7 @@ bool DitherWide(const BYTE (*)[4], const BYTE*, BYTE*, std::int32_t, std::int32_
     return false;
 }
 
-bool ComposeDitherWide(const BYTE (*)[4], const BYTE*, std::ptrdiff_t, const std::uint64_t*, BYTE*, BYTE*, BYTE*,
+bool ComposeDitherWide(const BYTE (*)[4], const BYTE*, std::ptrdiff_t, const std::uint64_t*, BYTE*, BYTE*,
                        std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {
     return false;
 }

@@ -225,15 +225,14 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
 // register, with no branch on them; a row with no cell taken is the
 // background where that is one index.
 void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, std::ptrdiff_t lineStride,
-                       const std::uint64_t* __restrict lanes, BYTE* __restrict shade, BYTE* __restrict mask,
-                       BYTE* __restrict out, std::int32_t w, std::int32_t h, std::uint32_t columnBase,
-                       std::uint32_t rowBase) {
+                       const std::uint64_t* __restrict lanes, BYTE* __restrict mask, BYTE* __restrict out,
+                       std::int32_t w, std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase) {
     const PassTables passTables = LoadPassTables(tables);
     const BYTE* columns = &tables.columns[0][columnBase & 7u];
     const __mmask64 live = w >= 64 ? ~__mmask64(0) : (__mmask64(1) << w) - 1;
     const bool flat = FlatBackground(tables);
     const __m512i background = Background(tables);
-    // Stored rows first to end - 1, each row's three stores made by store.
+    // Stored rows first to end - 1, each row's two stores made by store.
     const auto rows = [&](std::int32_t first, std::int32_t end, auto store) {
         for (std::int32_t row = first; row < end; ++row) {
             // Stored row `row` is sprite row y.
@@ -241,7 +240,6 @@ void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, s
             const __mmask64 drawn = lanes[y];
             const __m512i shades = _mm512_maskz_loadu_epi8(drawn, lines + lineStride * y);
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * w;
-            store(shade + at, shades);
             store(mask + at, _mm512_movm_epi8(_knot_mask64(drawn)));
             if (flat && drawn == 0) {
                 store(out + at, background);
@@ -291,9 +289,9 @@ bool DitherWide(const BYTE (*ramp)[4], const BYTE* shades, BYTE* out, std::int32
 }
 
 bool ComposeDitherWide(const BYTE (*ramp)[4], const BYTE* lines, std::ptrdiff_t lineStride,
-                       const std::uint64_t* lanes, BYTE* shade, BYTE* mask, BYTE* out, std::int32_t w,
-                       std::int32_t h, std::uint32_t columnBase, std::uint32_t rowBase) {
+                       const std::uint64_t* lanes, BYTE* mask, BYTE* out, std::int32_t w, std::int32_t h,
+                       std::uint32_t columnBase, std::uint32_t rowBase) {
     if (!Enabled || !WideDitherAvailable() || w > 64) return false;
-    ComposeDitherRows(TablesFor(ramp), lines, lineStride, lanes, shade, mask, out, w, h, columnBase, rowBase);
+    ComposeDitherRows(TablesFor(ramp), lines, lineStride, lanes, mask, out, w, h, columnBase, rowBase);
     return true;
 }

@@ -256,6 +256,7 @@ TEST_F(Stamp, ComposedAndDitheredAtOnceIsTheTwoInTurn) {
                 std::memcpy(SurfaceBits(surface), noise.data(), noise.size());
         };
         const auto sprite = [] {
+            SettleShadeImage();
             return std::vector<std::vector<BYTE>>{Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage),
                                                   Pixels(Renderer.DitherImage)};
         };
@@ -321,6 +322,7 @@ TEST_F(Stamp, RowsOfOneStepWriteNothingPastTheSurfaces) {
         for (const int count : {0, 2}) {
             ComposeSprite(offsets, count);
             ComposeAndDither(offsets, count, 3, 5);
+            SettleShadeImage();
         }
         ComposeRunsFromWidth(kRunsFromWidth);
         for (int k = 0; k < 3; ++k) {
@@ -330,6 +332,49 @@ TEST_F(Stamp, RowsOfOneStepWriteNothingPastTheSurfaces) {
             *surfaces[k] = originals[k];
         }
     }
+}
+
+// A palette frame of one step a row leaves its shade surface to be written
+// when something reads it: a stamp, the dither pass, or a new copy of the
+// tables each meet the frame's shades, not what the surface held; after a
+// composition that writes the shades itself, what is then written into the
+// surface stays.
+TEST_F(Stamp, ShadesLeftByAPaletteFrameAreThereWhenRead) {
+    PrepareSprite(28, true);
+    Renderer.PaletteDevice = 1;
+    BuildColourRamp(201, 37, 118);
+    const std::int32_t offsets[2][2] = {{19, -14}, {-23, 9}};
+    ComposeSprite(offsets, 2);
+    const std::vector<BYTE> composed = Pixels(Renderer.ShadeImage);
+    const auto scribble = [] {
+        std::memset(SurfaceBits(Renderer.ShadeImage), 0x5A, std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight);
+    };
+    const std::vector<BYTE> scribbled(composed.size(), 0x5A);
+    scribble();
+    ComposeAndDither(offsets, 2, 7, 3);
+    StampSphere(0, 0, false);
+    EXPECT_EQ(Pixels(Renderer.ShadeImage), composed) << "after a depth-only stamp";
+
+    scribble();
+    ComposeAndDither(offsets, 2, 7, 3);
+    const std::vector<BYTE> dithered = Pixels(Renderer.DitherImage);
+    DitherToHalftone(7, 3);
+    EXPECT_EQ(Pixels(Renderer.ShadeImage), composed) << "after the dither pass";
+    EXPECT_EQ(Pixels(Renderer.DitherImage), dithered);
+
+    scribble();
+    ComposeAndDither(offsets, 2, 7, 3);
+    CopyRowTables();
+    EXPECT_EQ(Pixels(Renderer.ShadeImage), composed) << "after a new copy of the tables";
+
+    ComposeAndDither(offsets, 2, 7, 3);
+    ComposeRunsFromWidth(kTableSize);
+    ComposeSprite(offsets, 1);
+    ComposeRunsFromWidth(kRunsFromWidth);
+    EXPECT_NE(Pixels(Renderer.ShadeImage), composed) << "one occluder";
+    scribble();
+    StampSphere(0, 0, false);
+    EXPECT_EQ(Pixels(Renderer.ShadeImage), scribbled) << "written after a composition";
 }
 
 // The composition leaves its depth buffer to be written when it is next
