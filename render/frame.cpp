@@ -17,27 +17,29 @@ constexpr long double kTurn = 0.3L;
 // turn from a table leaves no branch on a coin that no prediction follows.
 constexpr long double kTurns[2] = {kTurn, -kTurn};
 
-// The steps of headings met lately, by a hash of the heading's bits. The
-// walk comes back to a heading it had, bit for bit, in most frames (a turn
-// undoes the turn before it exactly unless a sum rounded), and the cosine
-// and sine are the step's costliest instructions, its rounding the next. A
-// slot gives its step only to the same heading, sign of zero and all, and
-// the same step length.
+// The steps of headings met lately. The walk comes back to a heading it
+// had, bit for bit, in most frames (a turn undoes the turn before it
+// exactly unless a sum rounded), and the cosine and sine are the step's
+// costliest instructions, its rounding the next. The slots go by the net
+// count of turns, which the same heading nearly always has: that needs no
+// trip of the heading's bits through memory, which the x87 unit cannot hand
+// on to the integer unit directly, on the way to the step that everything
+// after it waits for. A slot gives its step only to the same heading, sign
+// of zero and all, and the same step length.
 struct RecentStep {
     long double heading;
     std::int32_t length;
     StepOffsets step;
     bool known;
 };
-constexpr std::uint32_t kRecentStepSlots = 64;
+constexpr std::uint32_t kRecentStepSlots = 256;
 RecentStep RecentSteps[kRecentStepSlots];
+std::uint32_t NetTurns = 0;  // right turns less left ones, modulo 2^32
 
 StepOffsets StepOf(long double heading, std::int32_t length) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &heading, sizeof bits);
-    RecentStep& slot = RecentSteps[(bits ^ (bits >> 17) ^ (bits >> 31)) % kRecentStepSlots];
+    RecentStep& slot = RecentSteps[NetTurns % kRecentStepSlots];
     if (slot.known && slot.length == length && slot.heading == heading &&
-        std::signbit(slot.heading) == std::signbit(heading))
+        (heading != 0 || std::signbit(slot.heading) == std::signbit(heading)))
         return slot.step;
     slot = {heading, length, RoundedStep(HeadingCosSin(heading), length), true};
     return slot.step;
@@ -82,7 +84,9 @@ void StepFrame(HWND window) {
     const std::int32_t current = s.CurrentSlot[0];
     const std::int32_t previous = s.PreviousSlot[0];
 
-    s.Heading[0] = s.Heading[0] + kTurns[RandomReal() > 0.5L ? 1 : 0];
+    const int left = RandomAboveHalf() ? 1 : 0;
+    s.Heading[0] = s.Heading[0] + kTurns[left];
+    NetTurns += left ? ~0u : 1u;
 
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];

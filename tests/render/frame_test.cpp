@@ -310,6 +310,42 @@ TEST_F(FrameStep, DrawOfExactlyOneHalfTurnsByPlusPointThree) {
     }
 }
 
+// Each frame's step is the one its own heading and step length give, also
+// where frames meet headings or lengths the walk had before: turns right
+// and left in turn come back to the same steps, then the same heading at
+// another length, then another heading after the same turns.
+TEST_F(FrameStep, StepsGoByEachFramesHeadingAndLength) {
+    StartScene(1000, 800, RECT{0, 0, 1000, 800}, false, 30);
+    const std::uint32_t a = 134775813u;
+    std::uint32_t inverse = a;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
+    struct Case {
+        long double heading;  // before the turn; 0 keeps the walk's own
+        int length;
+        bool left;
+    };
+    const Case cases[] = {
+        {1.0L, 18, false}, {0, 18, true},  {0, 18, false}, {0, 18, true},    // back and forth
+        {1.0L, 7, false},  {0, 7, true},                                      // same headings, shorter steps
+        {2.5L, 7, false},  {0, 7, true},   {-0.3L, 18, false}, {0, 18, true},  // other headings, same turns
+    };
+    for (const Case& c : cases) {
+        Renderer.CycleCounter = 1;
+        Renderer.PositionX[Renderer.CurrentSlot[0]][0] = 500;
+        Renderer.PositionY[Renderer.CurrentSlot[0]][0] = 400;
+        if (c.heading != 0) Renderer.Heading[0] = c.heading;
+        Renderer.StepLength = c.length;
+        RandomState = ((c.left ? 0x80000001u : 0x7FFFFFFFu) - 1u) * inverse;
+        const long double heading = Renderer.Heading[0] + (c.left ? -0.3L : 0.3L);
+        StepFrame(window_);
+        const int current = Renderer.CurrentSlot[0];
+        EXPECT_EQ(Renderer.PositionX[current][0], 500 + int(std::nearbyint(ModelCos(heading) * c.length)))
+            << "heading " << double(heading) << ", length " << c.length;
+        EXPECT_EQ(Renderer.PositionY[current][0], 400 + int(std::nearbyint(ModelSin(heading) * c.length)))
+            << "heading " << double(heading) << ", length " << c.length;
+    }
+}
+
 // Mask cells of the disc that a frame leaves hidden, from a copy of the
 // renderer's state with the one slot that is neither written nor the
 // previous put at (dx, dy) from where the sphere is about to go.
