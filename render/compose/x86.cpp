@@ -73,9 +73,11 @@ struct ComposeKernels {
 };
 
 const ComposeKernels& Chosen() {
-    static constexpr ComposeKernels kNarrow = {narrow::ComposeSpriteWith, narrow::SettleDepthWith, narrow::SettleShadesWith};
+    static constexpr ComposeKernels kNarrow = {narrow::ComposeSpriteWith, narrow::SettleDepthWith,
+                                               narrow::SettleShadesWith};
     static constexpr ComposeKernels kWide = {wide::ComposeSpriteWith, wide::SettleDepthWith, wide::SettleShadesWith};
-    static constexpr ComposeKernels kWidest = {widest::ComposeSpriteWith, widest::SettleDepthWith, widest::SettleShadesWith};
+    static constexpr ComposeKernels kWidest = {widest::ComposeSpriteWith, widest::SettleDepthWith,
+                                               widest::SettleShadesWith};
     const auto allowed = [](ComposeWidth width) { return Limit >= width && CompositionAvailable(width); };
     if (allowed(ComposeWidth::Bytes64)) return kWidest;
     if (allowed(ComposeWidth::Bytes32)) return kWide;

@@ -347,7 +347,8 @@ TEST_F(Stamp, ShadesLeftByAPaletteFrameAreThereWhenRead) {
     ComposeSprite(offsets, 2);
     const std::vector<BYTE> composed = Pixels(Renderer.ShadeImage);
     const auto scribble = [] {
-        std::memset(SurfaceBits(Renderer.ShadeImage), 0x5A, std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight);
+        const std::size_t cells = std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight;
+        std::memset(SurfaceBits(Renderer.ShadeImage), 0x5A, cells);
     };
     const std::vector<BYTE> scribbled(composed.size(), 0x5A);
     scribble();
