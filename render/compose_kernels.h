@@ -255,6 +255,22 @@ inline void NarrowSixteens(const std::int32_t* firstIn, const std::int32_t* endI
 }
 #endif
 
+// The disc's runs of rows 0 to h - 1 narrowed by both occluders of a
+// composition (their shifts in depth), with the slack given, into first and
+// end (arrays of kRunRows).
+inline void NarrowedDiscRuns(const SphereRows& rows, const PendingDepth& depth, std::int32_t h, std::int32_t slack,
+                             std::int32_t* first, std::int32_t* end) {
+    const std::int32_t r = rows.radius;
+#if defined(TESSIVANE_COMPOSE_AVX512)
+    NarrowSixteens(rows.spanFirst, rows.spanEnd, first, end, h, r, depth.ShiftX[0], depth.ShiftY[0], slack);
+    NarrowSixteens(first, end, first, end, h, r, depth.ShiftX[1], depth.ShiftY[1], slack);
+#else
+    std::copy(rows.spanFirst, rows.spanFirst + h, first);
+    std::copy(rows.spanEnd, rows.spanEnd + h, end);
+    for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, r, depth.ShiftX[n], depth.ShiftY[n], slack);
+#endif
+}
+
 // One depth-buffer column: the highest of the three heights, widened.
 inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                           const std::int16_t* __restrict first, const std::int16_t* __restrict second,
@@ -361,27 +377,14 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         // occluder's shift puts its centre past every cell of the disc.
         // The runs of every row first, in plain integers, then the rows;
         // every run lies within the row's disc cells.
-        const std::int32_t r = rows.radius, slack = rows.slack;
+        const std::int32_t slack = rows.slack;
         std::int32_t first[kRunRows], end[kRunRows], outerFirst[kRunRows], outerEnd[kRunRows];
-        // The disc's runs narrowed by both occluders, with the slack given.
-        const auto narrow = [&](std::int32_t* runFirst, std::int32_t* runEnd, std::int32_t margin) {
-#if defined(TESSIVANE_COMPOSE_AVX512)
-            NarrowSixteens(rows.spanFirst, rows.spanEnd, runFirst, runEnd, h, r, depth.ShiftX[0], depth.ShiftY[0],
-                           margin);
-            NarrowSixteens(runFirst, runEnd, runFirst, runEnd, h, r, depth.ShiftX[1], depth.ShiftY[1], margin);
-#else
-            std::copy(rows.spanFirst, rows.spanFirst + h, runFirst);
-            std::copy(rows.spanEnd, rows.spanEnd + h, runEnd);
-            for (int n = 0; n < 2; ++n)
-                NarrowToNearer(runFirst, runEnd, h, r, depth.ShiftX[n], depth.ShiftY[n], margin);
-#endif
-        };
-        narrow(first, end, slack);
+        NarrowedDiscRuns(rows, depth, h, slack, first, end);
         // Without slack the cells not surely taken are surely not, and no
         // row has cells to compare.
         const bool sides = slack != 0;
         if (sides) {
-            narrow(outerFirst, outerEnd, 0);
+            NarrowedDiscRuns(rows, depth, h, 0, outerFirst, outerEnd);
             // An empty run of cells taken: all the others go by height.
             for (std::int32_t y = 0; y < h; ++y)
                 if (first[y] == end[y]) first[y] = end[y] = outerEnd[y];
@@ -438,7 +441,7 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
 
 // The shade surface of the last composition, if a palette frame left it to
 // be written (a sprite of one step a row, composed by runs without slack),
-// from the same runs: the disc's runs narrowed by both occluders. The
+// from the same runs. The
 // tables and the shifts are still those of that composition (a new copy of
 // the tables and every composition settle or forget it first); a surface
 // that is not the one composed any more is left alone.
@@ -452,9 +455,7 @@ inline void SettleShadesWith(PendingShades& pending, const PendingDepth& depth) 
         DibHeight(s.ShadeImage) != h || w > kTableSize || h > kTableSize)
         return;
     std::int32_t first[kRunRows], end[kRunRows];
-    std::copy(rows.spanFirst, rows.spanFirst + h, first);
-    std::copy(rows.spanEnd, rows.spanEnd + h, end);
-    for (int n = 0; n < 2; ++n) NarrowToNearer(first, end, h, rows.radius, depth.ShiftX[n], depth.ShiftY[n], 0);
+    NarrowedDiscRuns(rows, depth, h, 0, first, end);
     BYTE* bits = SurfaceBits(s.ShadeImage);
     for (std::int32_t y = 0; y < h; ++y) {
         BYTE* row = bits + static_cast<std::ptrdiff_t>(h - 1 - y) * w;
