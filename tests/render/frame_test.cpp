@@ -38,6 +38,15 @@ long double ModelSin(long double a) {
 #endif
 }
 
+// The generator's state whose next draw is `draw`: s x a + 1 = draw
+// (mod 2^32) solved with the inverse of the multiplier a.
+std::uint32_t StateBeforeDraw(std::uint32_t draw) {
+    const std::uint32_t a = 134775813u;
+    std::uint32_t inverse = a;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
+    return (draw - 1u) * inverse;
+}
+
 // The saver's animation as a model: its own generator, walk, colour cycle,
 // visibility rule and screen.
 struct Model {
@@ -296,14 +305,9 @@ TEST_F(FrameStep, WrapAroundAtEachEdge) {
 
 TEST_F(FrameStep, DrawOfExactlyOneHalfTurnsByPlusPointThree) {
     StartScene(300, 200, RECT{0, 0, 300, 200}, false, 30);
-    // The state whose next draw is 2^31: solve s * a + 1 = 2^31 (mod 2^32)
-    // with the inverse of the multiplier a.
-    const std::uint32_t a = 134775813u;
-    std::uint32_t inverse = a;
-    for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
-    ASSERT_EQ(a * inverse, 1u);
     for (std::uint32_t draw : {0x80000000u, 0x80000001u, 0x7FFFFFFFu}) {
-        RandomState = (draw - 1u) * inverse;
+        RandomState = StateBeforeDraw(draw);
+        ASSERT_EQ(RandomState * 134775813u + 1u, draw);
         const long double before = Renderer.Heading[0];
         StepFrame(window_);
         EXPECT_EQ(Renderer.Heading[0], draw > 0x80000000u ? before - 0.3L : before + 0.3L) << std::hex << draw;
@@ -316,9 +320,6 @@ TEST_F(FrameStep, DrawOfExactlyOneHalfTurnsByPlusPointThree) {
 // another length, then another heading after the same turns.
 TEST_F(FrameStep, StepsGoByEachFramesHeadingAndLength) {
     StartScene(1000, 800, RECT{0, 0, 1000, 800}, false, 30);
-    const std::uint32_t a = 134775813u;
-    std::uint32_t inverse = a;
-    for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
     struct Case {
         long double heading;  // before the turn; 0 keeps the walk's own
         int length;
@@ -335,7 +336,7 @@ TEST_F(FrameStep, StepsGoByEachFramesHeadingAndLength) {
         Renderer.PositionY[Renderer.CurrentSlot[0]][0] = 400;
         if (c.heading != 0) Renderer.Heading[0] = c.heading;
         Renderer.StepLength = c.length;
-        RandomState = ((c.left ? 0x80000001u : 0x7FFFFFFFu) - 1u) * inverse;
+        RandomState = StateBeforeDraw(c.left ? 0x80000001u : 0x7FFFFFFFu);
         const long double heading = Renderer.Heading[0] + (c.left ? -0.3L : 0.3L);
         StepFrame(window_);
         const int current = Renderer.CurrentSlot[0];
