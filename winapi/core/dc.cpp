@@ -64,9 +64,19 @@ HDC NewDeviceContext(HWND window, const DrawTarget& target) {
         vacant = table.slots.back().get();
     }
     vacant->key = kDcBase + 4 * (++table.next);
-    vacant->record = DeviceContext{};
-    vacant->record.window = window;
-    vacant->record.target = target;
+    // Field by field: a whole new record built on the stack and copied, or
+    // the target copied whole, came out as narrow stores that the copy's
+    // wider loads straddled, which the processor cannot forward: a stall
+    // on every GetDC.
+    DeviceContext& record = vacant->record;
+    record.window = window;
+    record.target.native = target.native;
+    record.target.pixels = target.pixels;
+    record.target.origin = target.origin;
+    record.target.clip = target.clip;
+    record.palette = nullptr;
+    record.stretchMode = DeviceContext{}.stretchMode;
+    record.dirty = RECT{0, 0, 0, 0};
     return reinterpret_cast<HDC>(vacant->key);
 }
 

@@ -17,6 +17,8 @@ struct DrawTarget {
     RECT clip = {0, 0, 0, 0};
 };
 
+// NewDeviceContext sets each field in turn: a field added here goes there
+// too.
 struct DeviceContext {
     HWND window = nullptr;
     DrawTarget target;
