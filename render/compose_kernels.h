@@ -441,10 +441,10 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
 
 // The shade surface of the last composition, if a palette frame left it to
 // be written (a sprite of one step a row, composed by runs without slack),
-// from the same runs. The
-// tables and the shifts are still those of that composition (a new copy of
-// the tables and every composition settle or forget it first); a surface
-// that is not the one composed any more is left alone.
+// from the same runs. The tables and the shifts are still those of that
+// composition (a new copy of the tables and every composition settle or
+// forget it first); a surface that is not the one composed any more is
+// left alone.
 inline void SettleShadesWith(PendingShades& pending, const PendingDepth& depth) {
     if (!pending.Pending) return;
     pending.Pending = 0;
