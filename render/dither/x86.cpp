@@ -1,15 +1,15 @@
 // The dither pass on x86 processors with AVX-512 BW and VBMI, chosen at run
 // time: 64 pixels a vector, every table the pass needs held in registers.
 // Each shade is looked up in four 256-byte tables made from the ramp at
-// every call (the three remainders of its colour and the cube cell below
-// it, themselves looked up per component), each by two two-table byte
-// permutes; the remainders are compared with the row's
-// thresholds, the rises added to the cell, and the cell looked up in the
-// halftone index table the same way. Row ends are masked, so no row needs
-// a scalar tail and no byte past a row is read or written. Gives the same
-// bytes as the 16-byte passes. Where shade 0 comes out as one index at
-// every threshold, a step of shade 0 alone is stored as that index; in
-// rows of more than one step, a step whose shades all lie in one half of
+// every call (the three remainders of its colour and the cube cell below it,
+// themselves looked up per component), each by two two-table byte permutes;
+// the remainders are set against the row's thresholds, the rises added to
+// the cell by byte shuffles (no compare into a mask register), and the cell
+// looked up in the halftone index table the same way. Row ends are masked,
+// so no row needs a scalar tail and no byte past a row is read or written.
+// Gives the same bytes as the 16-byte passes. Where shade 0 comes out as one
+// index at every threshold, a step of shade 0 alone is stored as that index;
+// in rows of more than one step, a step whose shades all lie in one half of
 // the tables looks them up in that half alone.
 #include <cstring>
 #include <immintrin.h>
@@ -30,7 +30,7 @@ struct WideTables {
     alignas(64) BYTE halftone[256];   // CubeToHalftone, padded to four vectors
     alignas(64) BYTE remainder[256];  // ExcessTable
     alignas(64) BYTE levelStep[3][256];  // LevelTable times 1, 6 and 36
-    BYTE columns[8][16];              // [j][i]: the threshold at row phase j, column phase i mod 8
+    BYTE columns[8][16];              // [j][i]: 1 + the threshold at row phase j, column phase i mod 8
     bool constantsKnown;
 };
 WideTables Tables = {};
@@ -42,7 +42,7 @@ void LoadConstants(WideTables* tables) {
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v) tables->levelStep[c][v] = static_cast<BYTE>(stride[c] * LevelTable[v]);
     for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 16; ++i) tables->columns[j][i] = ThresholdMatrix[i & 7][j];
+        for (int i = 0; i < 16; ++i) tables->columns[j][i] = static_cast<BYTE>(ThresholdMatrix[i & 7][j] + 1);
     tables->constantsKnown = true;
 }
 
@@ -142,9 +142,9 @@ inline PassTables LoadPassTables(const WideTables& tables) {
             LoadTable(tables.cell), LoadTable(tables.halftone)};
 }
 
-// A row phase's thresholds along 64 columns, eight bytes repeated, from
-// the column table at column 0's phase: a vector starts on a multiple of
-// 64, so at the same column phase as column 0.
+// A row phase's thresholds plus one along 64 columns, eight bytes
+// repeated, from the column table at column 0's phase: a vector starts on
+// a multiple of 64, so at the same column phase as column 0.
 inline __m512i RowThresholds(const BYTE* columns, std::uint32_t rowPhase) {
     std::uint64_t eight;
     std::memcpy(&eight, columns + 16 * (rowPhase & 7u), sizeof eight);
@@ -162,16 +162,26 @@ inline __m512i Background(const WideTables& tables) {
     return _mm512_set1_epi8(static_cast<char>(tables.halftone[tables.cell[0]]));
 }
 
-// The halftone indices of 64 shades at a row's thresholds, each shade
-// table looked up by lookUp. A remainder of 0 never rises, so a component
-// at the top level (255) never leaves the cube.
+// The step a component's remainders add to their cube cells: the stride
+// where a remainder stands above its threshold, 0 elsewhere. Both lie in 0
+// to 50, so remainder - (threshold + 1) is negative, its top bit set,
+// exactly where it does not, and a byte shuffle of the stride by that
+// difference clears those lanes. A compare into a mask register and an add
+// under it cost more here than the subtraction and the shuffle.
+inline __m512i Rise(__m512i remainders, __m512i thresholdPlusOne, __m512i stride) {
+    return _mm512_shuffle_epi8(stride, _mm512_sub_epi8(remainders, thresholdPlusOne));
+}
+
+// The halftone indices of 64 shades at a row's thresholds (given plus
+// one), each shade table looked up by lookUp. A remainder of 0 never
+// rises, so a component at the top level (255) never leaves the cube.
 template <typename LookUpShades>
-inline __m512i DitherVector(const PassTables& tables, __m512i threshold, LookUpShades lookUp) {
+inline __m512i DitherVector(const PassTables& tables, __m512i thresholdPlusOne, LookUpShades lookUp) {
     const __m512i one = _mm512_set1_epi8(1), six = _mm512_set1_epi8(6), thirtySix = _mm512_set1_epi8(36);
     __m512i cube = lookUp(tables.cell);
-    cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(tables.red), threshold), cube, one);
-    cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(tables.green), threshold), cube, six);
-    cube = _mm512_mask_add_epi8(cube, _mm512_cmpgt_epu8_mask(lookUp(tables.blue), threshold), cube, thirtySix);
+    cube = _mm512_add_epi8(cube, Rise(lookUp(tables.red), thresholdPlusOne, one));
+    cube = _mm512_add_epi8(cube, Rise(lookUp(tables.green), thresholdPlusOne, six));
+    cube = _mm512_add_epi8(cube, Rise(lookUp(tables.blue), thresholdPlusOne, thirtySix));
     return LookUp(tables.halftone, cube, _mm512_movepi8_mask(cube));
 }
 
@@ -186,7 +196,7 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
     const __mmask64 lastLive = (1ull << (width - whole)) - 1;
     const bool oneStep = width <= 64;
     for (std::int32_t row = 0; row < height; ++row) {
-        const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
+        const __m512i thresholdPlusOne = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
         const BYTE* in = shades + stride * row;
         BYTE* to = out + stride * row;
         const auto step = [&](std::int32_t c, __mmask64 live) {
@@ -197,7 +207,7 @@ void DitherRows(const WideTables& tables, const BYTE* __restrict shades, BYTE* _
             }
             const __mmask64 upper = _mm512_movepi8_mask(shade);
             const auto dither = [&](auto lookUp) {
-                _mm512_mask_storeu_epi8(to + c, live, DitherVector(passTables, threshold, lookUp));
+                _mm512_mask_storeu_epi8(to + c, live, DitherVector(passTables, thresholdPlusOne, lookUp));
             };
             // Shades all in one half of the tables take that half's permute
             // alone (lanes past the row's end hold 0 and are never stored).
@@ -246,8 +256,8 @@ void ComposeDitherRows(const WideTables& tables, const BYTE* __restrict lines, s
                 continue;
             }
             const __mmask64 upper = _mm512_movepi8_mask(shades);
-            const __m512i threshold = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
-            store(out + at, DitherVector(passTables, threshold, [&](const Table& table) {
+            const __m512i thresholdPlusOne = RowThresholds(columns, rowBase + static_cast<std::uint32_t>(row));
+            store(out + at, DitherVector(passTables, thresholdPlusOne, [&](const Table& table) {
                       return LookUp(table, shades, upper);
                   }));
         }
