@@ -217,34 +217,36 @@ inline void NarrowToNearer(std::int32_t* __restrict first, std::int32_t* __restr
 // endIn[y] - 1 (which may be first and end themselves) into first and end,
 // on to a whole number of sixteen rows past h: the arrays have room for
 // them. The numerators and bounds of a vector of rows step by sixteen rows'
-// worth from the last.
+// worth from the last. The quotients are taken in floats, sixteen to a
+// vector: below 2^20 the product by the reciprocal is within an eighth of
+// the quotient, so truncated it is within one of the floor, and the
+// remainder puts it right.
 inline void NarrowSixteens(const std::int32_t* firstIn, const std::int32_t* endIn, std::int32_t* first,
                            std::int32_t* end, std::int32_t h, std::int32_t r, std::int32_t dx, std::int32_t dy,
                            std::int32_t slack) {
     // A vertical shift's divisor of 1 keeps its lanes tame.
     const NarrowTerms t = NarrowTermsOf(r, dx, dy, slack);
     const std::int32_t base = t.base, step = t.step, from = t.from, by = t.by, d = t.d;
-    const __m512d inverse = _mm512_set1_pd(1.0 / d);
+    const __m512 inverse = _mm512_set1_ps(1.0f / static_cast<float>(d));
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m512i n = _mm512_add_epi32(_mm512_set1_epi32(from), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(by)));
     __m512i bound = _mm512_add_epi32(_mm512_set1_epi32(base), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step)));
     const __m512i nextN = _mm512_set1_epi32(16 * by), nextBound = _mm512_set1_epi32(16 * step);
-    const __m512i divisor = _mm512_set1_epi32(d), past = _mm512_set1_epi32(r + 1);
-    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+    const __m512i divisor = _mm512_set1_epi32(d), divisorLessOne = _mm512_set1_epi32(d - 1);
+    const __m512i past = _mm512_set1_epi32(r + 1), zero = _mm512_setzero_si512();
     for (std::int32_t y = 0; y < h; y += 16) {
         const __m512i f = _mm512_loadu_si512(firstIn + y), e = _mm512_loadu_si512(endIn + y);
         if (dx == 0) {
             _mm512_storeu_si512(first + y, f);
             _mm512_storeu_si512(end + y, _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(bound, zero), f, e));
         } else {
-            const auto half = [&](__m256i numerators) {
-                return _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(numerators), inverse));
-            };
-            __m512i q = _mm512_inserti64x4(_mm512_castsi256_si512(half(_mm512_castsi512_si256(n))),
-                                           half(_mm512_extracti64x4_epi64(n, 1)), 1);
+            __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(n), inverse));
+            // The remainder lies in -d to 2d - 1; its sign, and that of
+            // d - 1 less it, as 0 or -1 (no compares into mask registers,
+            // which cost more here), take q down or up by one.
             const __m512i rest = _mm512_sub_epi32(n, _mm512_mullo_epi32(q, divisor));
-            q = _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(rest, divisor), q, one);
-            q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rest, zero), q, one);
+            q = _mm512_sub_epi32(_mm512_add_epi32(q, _mm512_srai_epi32(rest, 31)),
+                                 _mm512_srai_epi32(_mm512_sub_epi32(divisorLessOne, rest), 31));
             const __m512i edge = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(q, past), f), e);
             _mm512_storeu_si512(first + y, dx > 0 ? f : edge);
             _mm512_storeu_si512(end + y, dx > 0 ? edge : e);
