@@ -1,6 +1,7 @@
 // Depth-tested stamping of the sphere into the sprite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -217,16 +218,22 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
 // ends on a floor worked out from a rounded quotient, which can fall on
 // either side of a whole number.
 TEST_F(Stamp, RunsAgreeWithTheHeightsAtEveryShift) {
-    for (const int radius : {28, 52}) {
+    // Every shift at two radii; at the largest, whose runs' quotients have
+    // the largest numerators, every shift of a coarse grid that takes in
+    // the extremes.
+    for (const int radius : {28, 52, 148}) {
         PrepareSprite(radius, true);
         const int W = 2 * radius, H = 2 * radius + 2;
+        const int stride = radius == 148 ? 23 : 1;
         const auto composed = [&](const std::int32_t (*offsets)[2], std::int32_t runsFrom) {
             ComposeRunsFromWidth(runsFrom);
             ComposeSprite(offsets, 1);
             return std::make_pair(Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage));
         };
-        for (int dx = -(W - 1); dx < W; ++dx) {
-            for (int dy = -(H - 1); dy < H; ++dy) {
+        // From one extreme to the other, the last step short if need be.
+        const auto next = [stride](int at, int last) { return at == last ? last + 1 : std::min(at + stride, last); };
+        for (int dx = -(W - 1); dx < W; dx = next(dx, W - 1)) {
+            for (int dy = -(H - 1); dy < H; dy = next(dy, H - 1)) {
                 const std::int32_t offsets[1][2] = {{dx, dy}};
                 ASSERT_EQ(composed(offsets, 0), composed(offsets, kTableSize))
                     << "radius " << radius << ", shift " << dx << ", " << dy;
