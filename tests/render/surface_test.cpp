@@ -189,8 +189,9 @@ TEST(SurfaceDeathTest, SizeBeyondTheHeaderEndsTheProcessWith203) {
     EXPECT_EXIT(CreateSurface(8, 0x7FFFFFF0, 0x7FFFFFF0), ::testing::ExitedWithCode(203), "out of memory");
 }
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // With the address space capped, an allocation of 1.6 GB cannot succeed.
+// (Not under AddressSanitizer, whose own mappings fail under such a cap.)
 void CreateSurfaceWithCappedMemory() {
     rlimit limit{256u << 20, 256u << 20};
     setrlimit(RLIMIT_AS, &limit);
