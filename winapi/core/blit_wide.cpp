@@ -222,16 +222,19 @@ TESSIVANE_WIDE bool NeutralRow(const std::uint8_t* source, std::int32_t whole, _
 // only read.
 template <bool Or>
 TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
+    // The span's fields as locals: the rows' byte stores could alias the
+    // span itself, which would otherwise be read again after each of them.
     const std::int32_t count = rows.count;
+    const std::ptrdiff_t outStride = rows.outStride, sourceStep = rows.sourceStep;
     // The whole steps of every row, and the lanes of the step after them.
     const std::int32_t whole = count / 64 * 64;
     const __mmask64 part = FirstLanes(count - whole);
     std::int32_t first = 0, end = rows.rows;
-    while (first < end && NeutralRow<Or>(rows.source + first * rows.sourceStep, whole, part)) ++first;
-    while (end > first && NeutralRow<Or>(rows.source + (end - 1) * rows.sourceStep, whole, part)) --end;
-    std::uint8_t* line = rows.out + first * rows.outStride;
-    const std::uint8_t* source = rows.source + first * rows.sourceStep;
-    for (std::int32_t row = first; row < end; ++row, line += rows.outStride, source += rows.sourceStep) {
+    while (first < end && NeutralRow<Or>(rows.source + first * sourceStep, whole, part)) ++first;
+    while (end > first && NeutralRow<Or>(rows.source + (end - 1) * sourceStep, whole, part)) --end;
+    std::uint8_t* line = rows.out + first * outStride;
+    const std::uint8_t* source = rows.source + first * sourceStep;
+    for (std::int32_t row = first; row < end; ++row, line += outStride, source += sourceStep) {
         for (std::int32_t x = 0; x < whole; x += 64) {
             _mm512_storeu_si512(line + x,
                                 Combine<Or>(_mm512_loadu_si512(line + x), _mm512_loadu_si512(source + x)));
