@@ -273,6 +273,47 @@ inline void NarrowedDiscRuns(const SphereRows& rows, const PendingDepth& depth, 
 #endif
 }
 
+#if defined(TESSIVANE_COMPOSE_AVX512)
+// The run lanes of the compositions met lately, by their occluders' shifts.
+// The walk comes back to the same steps again and again (the headings it
+// meets recur, as the frame step finds), and so to the same shifts of the
+// two spheres before, and looking their lanes up costs less than finding
+// them. Sprites of one step a row without slack, up to kRecentRunRows
+// rows; a slot holds the lanes of the tables' copy whose serial it names
+// (0 for none).
+constexpr std::int32_t kRecentRunRows = 72;
+constexpr std::uint32_t kRecentRunSlots = 256;  // found by the top byte of a hash
+struct RecentRuns {
+    std::uint32_t serial;
+    std::int32_t shifts[4];
+    alignas(64) std::uint64_t lanes[kRecentRunRows];
+};
+RecentRuns RecentRunSlots[kRecentRunSlots];
+
+// The lanes of every row's run of a composition without slack (RunLanes
+// of NarrowedDiscRuns), from a slot where one holds them, else made there
+// (or into own, kRunRows long, for a sprite of more rows).
+inline const std::uint64_t* DiscRunLanes(const SphereRows& rows, const PendingDepth& depth, std::int32_t h,
+                                         std::uint64_t* own) {
+    std::int32_t first[kRunRows], end[kRunRows];
+    if (h > kRecentRunRows) {
+        NarrowedDiscRuns(rows, depth, h, 0, first, end);
+        RunLanes(first, end, h, own);
+        return own;
+    }
+    const std::int32_t shifts[4] = {depth.ShiftX[0], depth.ShiftY[0], depth.ShiftX[1], depth.ShiftY[1]};
+    std::uint32_t hash = rows.serial;
+    for (const std::int32_t shift : shifts) hash = (hash ^ static_cast<std::uint32_t>(shift)) * 0x9E3779B1u;
+    RecentRuns& slot = RecentRunSlots[hash >> 24];
+    if (slot.serial == rows.serial && std::equal(shifts, shifts + 4, slot.shifts)) return slot.lanes;
+    NarrowedDiscRuns(rows, depth, h, 0, first, end);
+    RunLanes(first, end, h, slot.lanes);
+    slot.serial = rows.serial;
+    std::copy(shifts, shifts + 4, slot.shifts);
+    return slot.lanes;
+}
+#endif
+
 // One depth-buffer column: the highest of the three heights, widened.
 inline void ComposeDepths(std::int32_t* __restrict depth, const std::int16_t* __restrict heights,
                           const std::int16_t* __restrict first, const std::int16_t* __restrict second,
@@ -380,6 +421,25 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
         // The runs of every row first, in plain integers, then the rows;
         // every run lies within the row's disc cells.
         const std::int32_t slack = rows.slack;
+#if defined(TESSIVANE_COMPOSE_AVX512)
+        if (w <= 64 && slack == 0) {
+            // Rows of one step (sprites up to 64 cells wide, whose heights
+            // have no slack): the lanes of every row's run at once, then the
+            // rows in a loop of their own, which keeps its few values in
+            // registers; on a palette display each row is dithered as it
+            // is stored, and its shades are left to SettleShadesWith.
+            std::uint64_t ownLanes[kRunRows];
+            const std::uint64_t* runLanes = DiscRunLanes(rows, depth, h, ownLanes);
+            if (dither != nullptr &&
+                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kShadeLine, runLanes, maskBits,
+                                  SurfaceBits(s.DitherImage), w, h, dither->columnBase, dither->rowBase)) {
+                s.ShadesToWrite = {1, s.ShadeImage};
+                return true;
+            }
+            StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);
+            return false;
+        }
+#endif
         std::int32_t first[kRunRows], end[kRunRows], outerFirst[kRunRows], outerEnd[kRunRows];
         NarrowedDiscRuns(rows, depth, h, slack, first, end);
         // Without slack the cells not surely taken are surely not, and no
@@ -391,25 +451,6 @@ inline bool ComposeSpriteWith(const std::int32_t (*occluders)[2], std::int32_t c
             for (std::int32_t y = 0; y < h; ++y)
                 if (first[y] == end[y]) first[y] = end[y] = outerEnd[y];
         }
-#if defined(TESSIVANE_COMPOSE_AVX512)
-        if (w <= 64 && !sides) {
-            // Rows of one step (sprites up to 64 cells wide, whose heights
-            // have no slack): the lanes of every row's run at once, then the
-            // rows in a loop of their own, which keeps its few values in
-            // registers; on a palette display each row is dithered as it
-            // is stored, and its shades are left to SettleShadesWith.
-            std::uint64_t runLanes[kRunRows];
-            RunLanes(first, end, h, runLanes);
-            if (dither != nullptr &&
-                ComposeDitherWide(s.ColourRamp, &rows.shades[0][0], kShadeLine, runLanes, maskBits,
-                                  SurfaceBits(s.DitherImage), w, h, dither->columnBase, dither->rowBase)) {
-                s.ShadesToWrite = {1, s.ShadeImage};
-                return true;
-            }
-            StoreRunRows(shadeBits, maskBits, rows.shades, runLanes, w, h);
-            return false;
-        }
-#endif
         for (std::int32_t y = h - 1; y >= 0; --y) {
             const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(h - 1 - y) * w;
             BYTE* shade = shadeBits + stored;

@@ -243,6 +243,24 @@ TEST_F(Stamp, RunsAgreeWithTheHeightsAtEveryShift) {
     ComposeRunsFromWidth(kRunsFromWidth);
 }
 
+// A composition's runs are kept by its occluders' shifts: a sprite of
+// another size, composed at the same shifts, gets runs of its own.
+TEST_F(Stamp, RunsKeptForOneSpriteAreNotTakenForAnother) {
+    const std::int32_t offsets[2][2] = {{10, 5}, {-17, 12}};
+    const auto composed = [&](std::int32_t runsFrom) {
+        ComposeRunsFromWidth(runsFrom);
+        ComposeSprite(offsets, 2);
+        return std::make_pair(Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage));
+    };
+    for (const int radius : {28, 20, 28}) {
+        PrepareSprite(radius, true);
+        const auto byRuns = composed(0);
+        EXPECT_EQ(byRuns, composed(kTableSize)) << "radius " << radius;
+        EXPECT_EQ(composed(0), byRuns) << "radius " << radius << ", runs kept";
+    }
+    ComposeRunsFromWidth(kRunsFromWidth);
+}
+
 // A palette frame's composition and dither together against the two in
 // turn, from sprites full of garbage: sprites one vector wide and less
 // (where the rows of one step are dithered as they are composed), wider
