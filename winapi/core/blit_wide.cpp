@@ -164,10 +164,12 @@ TESSIVANE_WIDE void WideRowsOf(const WideRows& rows, const TablePlanes& planes, 
                             planes.blue[255] == 0xFF && planes.green[255] == 0xFF && planes.red[255] == 0xFF;
     const __m512i allBits = _mm512_set1_epi8(-1);
     const __m512i settledValue = Or ? _mm512_set1_epi32(0xFFFFFF) : zero;
-    const std::int32_t count = rows.count;
+    // The span's fields as locals (see WideDirectRowsOf).
+    const std::int32_t count = rows.count, rowCount = rows.rows;
+    const std::ptrdiff_t outStride = rows.outStride, sourceStep = rows.sourceStep;
     std::uint32_t* line = rows.out;
     const std::uint8_t* source = rows.source;
-    for (std::int32_t row = 0; row < rows.rows; ++row, line += rows.outStride, source += rows.sourceStep) {
+    for (std::int32_t row = 0; row < rowCount; ++row, line += outStride, source += sourceStep) {
         for (std::int32_t x = 0; x < count; x += 64) {
             const std::int32_t n = std::min<std::int32_t>(count - x, 64);
             const __mmask64 valid = FirstLanes(n);
@@ -222,8 +224,9 @@ TESSIVANE_WIDE bool NeutralRow(const std::uint8_t* source, std::int32_t whole, _
 // only read.
 template <bool Or>
 TESSIVANE_WIDE void WideDirectRowsOf(const WideIndexRows& rows) {
-    // The span's fields as locals: the rows' byte stores could alias the
-    // span itself, which would otherwise be read again after each of them.
+    // The span's fields as locals: the rows' stores (bytes, or vectors,
+    // which may alias anything) could alias the span itself, which would
+    // otherwise be read again after each of them.
     const std::int32_t count = rows.count;
     const std::ptrdiff_t outStride = rows.outStride, sourceStep = rows.sourceStep;
     // The whole steps of every row, and the lanes of the step after them.
@@ -283,13 +286,14 @@ TESSIVANE_WIDE void MaskedSpriteRowsOr(const WideRows& rows, const TablePlanes& 
     const PlaneRegisters table = LoadPlanes(planes);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i neutralBytes = _mm512_set1_epi8(static_cast<char>(neutral));
-    const std::int32_t count = rows.count;
+    // The span's fields as locals (see WideDirectRowsOf).
+    const std::int32_t count = rows.count, rowCount = rows.rows;
+    const std::ptrdiff_t outStride = rows.outStride, sourceStep = rows.sourceStep;
     std::uint32_t* line = rows.out;
     const std::uint8_t* source = rows.source;
-    for (std::int32_t row = 0; row < rows.rows;
-         ++row, line += rows.outStride, source += rows.sourceStep, black += words) {
-        if (row + kRowsAhead < rows.rows) {
-            const char* ahead = reinterpret_cast<const char*>(line + kRowsAhead * rows.outStride);
+    for (std::int32_t row = 0; row < rowCount; ++row, line += outStride, source += sourceStep, black += words) {
+        if (row + kRowsAhead < rowCount) {
+            const char* ahead = reinterpret_cast<const char*>(line + kRowsAhead * outStride);
             for (std::int32_t offset = 0; offset < 4 * count + 63; offset += 64)
                 _mm_prefetch(ahead + offset, _MM_HINT_T0);
         }
