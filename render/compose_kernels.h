@@ -279,12 +279,13 @@ inline void NarrowedDiscRuns(const SphereRows& rows, const PendingDepth& depth, 
 // meets recur, as the frame step finds), and so to the same shifts of the
 // two spheres before, and looking their lanes up costs less than finding
 // them. Sprites of one step a row without slack, up to kRecentRunRows
-// rows; a slot holds the lanes of the tables' copy whose serial it names
-// (0 for none).
+// rows. Where the heights go by the distance, the runs are the disc's of
+// the radius, narrowed by the shifts, and the sprite's size is the
+// radius's: a slot is for the radius it names (0 for none).
 constexpr std::int32_t kRecentRunRows = 72;
 constexpr std::uint32_t kRecentRunSlots = 256;  // found by the top byte of a hash
 struct RecentRuns {
-    std::uint32_t serial;
+    std::int32_t radius;
     std::int32_t shifts[4];
     alignas(64) std::uint64_t lanes[kRecentRunRows];
 };
@@ -295,22 +296,24 @@ RecentRuns RecentRunSlots[kRecentRunSlots];
 // (or into own, kRunRows long, for a sprite of more rows).
 inline const std::uint64_t* DiscRunLanes(const SphereRows& rows, const PendingDepth& depth, std::int32_t h,
                                          std::uint64_t* own) {
-    std::int32_t first[kRunRows], end[kRunRows];
-    if (h > kRecentRunRows) {
-        NarrowedDiscRuns(rows, depth, h, 0, first, end);
-        RunLanes(first, end, h, own);
-        return own;
-    }
     const std::int32_t shifts[4] = {depth.ShiftX[0], depth.ShiftY[0], depth.ShiftX[1], depth.ShiftY[1]};
-    std::uint32_t hash = rows.serial;
-    for (const std::int32_t shift : shifts) hash = (hash ^ static_cast<std::uint32_t>(shift)) * 0x9E3779B1u;
-    RecentRuns& slot = RecentRunSlots[hash >> 24];
-    if (slot.serial == rows.serial && std::equal(shifts, shifts + 4, slot.shifts)) return slot.lanes;
+    RecentRuns* slot = nullptr;
+    std::uint64_t* lanes = own;
+    if (h <= kRecentRunRows) {
+        std::uint32_t hash = static_cast<std::uint32_t>(rows.radius);
+        for (const std::int32_t shift : shifts) hash = (hash ^ static_cast<std::uint32_t>(shift)) * 0x9E3779B1u;
+        slot = &RecentRunSlots[hash >> 24];
+        if (slot->radius == rows.radius && std::equal(shifts, shifts + 4, slot->shifts)) return slot->lanes;
+        lanes = slot->lanes;
+    }
+    std::int32_t first[kRunRows], end[kRunRows];
     NarrowedDiscRuns(rows, depth, h, 0, first, end);
-    RunLanes(first, end, h, slot.lanes);
-    slot.serial = rows.serial;
-    std::copy(shifts, shifts + 4, slot.shifts);
-    return slot.lanes;
+    RunLanes(first, end, h, lanes);
+    if (slot != nullptr) {
+        slot->radius = rows.radius;
+        std::copy(shifts, shifts + 4, slot->shifts);
+    }
+    return lanes;
 }
 #endif
 

@@ -49,9 +49,6 @@ struct SphereRows {
     alignas(64) BYTE shades[kTableSize][kShadeLine];
     std::int32_t width;
     std::int32_t height;
-    // A number no earlier copy had (never 0), so that what is made from
-    // the copies can be kept while they stay.
-    std::uint32_t serial;
     bool byDistance;
     std::int32_t radius;
     std::int32_t slack;

@@ -136,11 +136,8 @@ void CopyRowTables() {
         std::fill(line, line + kLineCells, static_cast<std::int16_t>(0));
         for (std::int32_t y = 0; y < h; ++y) line[kLinePad + y] = static_cast<std::int16_t>(s.HeightTable[x][y]);
     }
-    static std::uint32_t serials = 0;
     rows.width = w;
     rows.height = h;
-    rows.serial = ++serials;
-    if (rows.serial == 0) rows.serial = ++serials;
     rows.radius = s.SphereRadius;
     rows.byDistance = ByDistance(s, rows);
 }
