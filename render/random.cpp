@@ -13,12 +13,14 @@ std::uint32_t NextState() {
 
 }  // namespace
 
-void SeedRandom() {
+std::uint32_t ClockSeed() {
     SYSTEMTIME now;
     GetSystemTime(&now);
-    RandomState = ((static_cast<std::uint32_t>(now.wHour) * 60u + now.wMinute) * 60u + now.wSecond) * 1000u +
-                  now.wMilliseconds;
+    return ((static_cast<std::uint32_t>(now.wHour) * 60u + now.wMinute) * 60u + now.wSecond) * 1000u +
+           now.wMilliseconds;
 }
+
+void SeedRandom(std::uint32_t seed) { RandomState = seed; }
 
 std::uint32_t RandomBelow(std::uint32_t bound) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(NextState()) * bound) >> 32);

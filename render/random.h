@@ -7,8 +7,10 @@
 
 extern std::uint32_t RandomState;
 
-// State = ((hour × 60 + minute) × 60 + second) × 1000 + milliseconds, UTC.
-void SeedRandom();
+// ((hour × 60 + minute) × 60 + second) × 1000 + milliseconds of the UTC
+// clock: the seed of a run.
+std::uint32_t ClockSeed();
+void SeedRandom(std::uint32_t seed);
 // The high 32 bits of the new state times bound; 0 for a bound of 0.
 std::uint32_t RandomBelow(std::uint32_t bound);
 // The new state divided by 2^32, in [0, 1).

@@ -80,6 +80,9 @@ struct RendererState {
 extern RendererState Renderer;
 
 void SetUpScene(HWND window);
+// The same with the generator seeded by seed instead of the clock, for
+// runs that must draw the same frames every time.
+void SetUpSceneWithSeed(HWND window, std::uint32_t seed);
 void BuildSphereTables();
 void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue);
 void AdvanceColourCycle();

@@ -22,7 +22,9 @@ void SetColourEntry(DibSurface* surface, int index, BYTE red, BYTE green, BYTE b
 
 }  // namespace
 
-void SetUpScene(HWND window) {
+void SetUpScene(HWND window) { SetUpSceneWithSeed(window, ClockSeed()); }
+
+void SetUpSceneWithSeed(HWND window, std::uint32_t seed) {
     RendererState& r = Renderer;
 
     // The size goes toward zero to a multiple of 4; a size the tables
@@ -58,7 +60,7 @@ void SetUpScene(HWND window) {
     r.PiValue = 3.141592653589L;
     BuildSphereTables();
 
-    SeedRandom();
+    SeedRandom(seed);
     const std::int32_t offScreen = -2 * radius;
     for (int slot = 0; slot <= 3; ++slot) {
         if (slot == 1) {
