@@ -9,10 +9,16 @@ namespace {
 
 constexpr std::int32_t kCycleFrames = 20;
 
-// (component x k) div 255, the product taken wide so that no component
-// value can overflow it.
-BYTE RampLevel(std::int32_t component, std::int32_t k) {
-    return static_cast<BYTE>((static_cast<std::int64_t>(component) * k) / 255);
+// level[4 k] = (component x k) div 255 for k = 0 to 255. The colour cycle's
+// components (0 to 255) take 32-bit products, which the compiler turns into
+// vector code; any other takes them in 64 bits, with the same quotients.
+void RampComponent(BYTE* __restrict level, std::int32_t component) {
+    constexpr std::int32_t kNarrow = 1 << 23;  // |component x k| stays below 2^31
+    if (component > -kNarrow && component < kNarrow) {
+        for (std::int32_t k = 0; k < 256; ++k) level[4 * k] = static_cast<BYTE>(component * k / 255);
+        return;
+    }
+    for (std::int32_t k = 0; k < 256; ++k) level[4 * k] = static_cast<BYTE>(std::int64_t(component) * k / 255);
 }
 
 // n / 19 rounded to the nearest integer, in integers: a whole number of
@@ -32,21 +38,18 @@ void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
     if (s.PaletteDevice) {
         // Entries of the ramp are red, green, blue; the fourth byte is not
         // touched.
-        for (std::int32_t k = 0; k < 256; ++k) {
-            s.ColourRamp[k][0] = RampLevel(red, k);
-            s.ColourRamp[k][1] = RampLevel(green, k);
-            s.ColourRamp[k][2] = RampLevel(blue, k);
-        }
+        BYTE* ramp = &s.ColourRamp[0][0];
+        RampComponent(ramp + 0, red);
+        RampComponent(ramp + 1, green);
+        RampComponent(ramp + 2, blue);
         return;
     }
     // Those of a colour table are blue, green, red and a reserved 0.
     BYTE* table = s.ShadeImage + 40;
-    for (std::int32_t k = 0; k < 256; ++k) {
-        table[4 * k + 0] = RampLevel(blue, k);
-        table[4 * k + 1] = RampLevel(green, k);
-        table[4 * k + 2] = RampLevel(red, k);
-        table[4 * k + 3] = 0;
-    }
+    RampComponent(table + 0, blue);
+    RampComponent(table + 1, green);
+    RampComponent(table + 2, red);
+    for (std::int32_t k = 0; k < 256; ++k) table[4 * k + 3] = 0;
 }
 
 void AdvanceColourCycle() {

@@ -3,8 +3,8 @@
 //
 // For each shade the pass makes an eight-byte entry from the ramp (see
 // ShadeEntry); a pixel's index is then the entry's index bytes that its
-// threshold lets stand, summed, two pixels to a vector. The runs of
-// background at either end of a row are stored whole.
+// threshold lets stand, summed, two pixels to a vector. Sixteen pixels of
+// background are stored whole.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -187,11 +187,22 @@ inline __m128i EightIndices(const ShadeEntry* __restrict entries, const BYTE* __
     return _mm_and_si128(_mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)), _mm_set1_epi16(0x00FF));
 }
 
-// Sixteen pixels: eight and eight more, at the same column phases.
+// Sixteen pixels: eight and eight more, at the same column phases. Where
+// background is given (the index of shade 0, the same at every threshold)
+// and all sixteen are shade 0, it is stored as it is: most of a frame's
+// sprite is background.
 inline void DitherSixteen(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
-                          const __m128i* patterns) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(EightIndices(entries, shades, patterns),
-                                                                       EightIndices(entries, shades + 8, patterns)));
+                          const __m128i* patterns, const __m128i* background) {
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    if (background != nullptr) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storeu_si128(to, *background);
+            return;
+        }
+    }
+    _mm_storeu_si128(to, _mm_packus_epi16(EightIndices(entries, shades, patterns),
+                                          EightIndices(entries, shades + 8, patterns)));
 }
 
 inline void DitherEight(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
@@ -203,24 +214,24 @@ inline void DitherEight(const ShadeEntry* __restrict entries, const BYTE* __rest
 inline void LoadPatterns(const std::uint64_t* from, __m128i* patterns) {
     for (int q = 0; q < 4; ++q) patterns[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * q));
 }
-// Columns first to end of one stored row from the entries, by vectors where
-// the row is at least sixteen wide; rowPatterns are the row's threshold
-// patterns by column phase, columnBase the column phase of column 0.
-// Pixels are pure functions of shade and position, so a last group of
-// sixteen or eight may be laid over columns already written.
-void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
-                std::int32_t first, std::int32_t end, std::int32_t width, const std::uint64_t* rowPatterns,
-                std::uint32_t columnBase) {
-    if (first >= end) return;
+// One stored row of width pixels from the entries, by vectors where the row
+// is at least sixteen wide; rowPatterns are the row's threshold patterns by
+// column phase, columnBase the column phase of column 0, background as for
+// DitherSixteen. Pixels are pure functions of shade and position, so a last
+// group of sixteen or eight may be laid over columns already written.
+void DitherRow(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
+               std::int32_t width, const std::uint64_t* rowPatterns, std::uint32_t columnBase,
+               const __m128i* background) {
+    const std::int32_t end = width;
     if (width >= 16) {
-        std::int32_t c = first;
+        std::int32_t c = 0;
         __m128i patterns[4];
         LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(c)) & 7u), patterns);
-        for (; c + 16 <= end; c += 16) DitherSixteen(entries, shades + c, out + c, patterns);
+        for (; c + 16 <= end; c += 16) DitherSixteen(entries, shades + c, out + c, patterns, background);
         if (end - c > 8) {
             const std::int32_t last = end >= 16 ? end - 16 : 0;
             LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(last)) & 7u), patterns);
-            DitherSixteen(entries, shades + last, out + last, patterns);
+            DitherSixteen(entries, shades + last, out + last, patterns, background);
         } else if (end > c) {
             const std::int32_t last = end >= 8 ? end - 8 : 0;
             LoadPatterns(rowPatterns + ((columnBase + static_cast<std::uint32_t>(last)) & 7u), patterns);
@@ -228,44 +239,8 @@ void DitherSpan(const ShadeEntry* __restrict entries, const BYTE* __restrict sha
         }
         return;
     }
-    for (std::int32_t c = first; c < end; ++c)
+    for (std::int32_t c = 0; c < end; ++c)
         out[c] = IndexAt(entries[shades[c]], ThresholdOf(rowPatterns[(columnBase + static_cast<std::uint32_t>(c)) & 7u]));
-}
-
-// Shade 0, the sprite's background, is most of every frame. Where its index
-// is the same at every threshold, the runs of background pixels at either
-// end of a row are written whole, sixteen and then eight at a time, and the
-// columns between are left.
-inline std::uint64_t EightShades(const BYTE* shades) {
-    std::uint64_t run;
-    std::memcpy(&run, shades, sizeof run);
-    return run;
-}
-
-inline void TrimBackground(const BYTE* __restrict shades, BYTE* __restrict out, std::int32_t width,
-                           std::uint64_t backgroundRun, std::int32_t& first, std::int32_t& end) {
-    std::int32_t c = 0;
-    for (; c + 16 <= width; c += 16) {
-        if ((EightShades(shades + c) | EightShades(shades + c + 8)) != 0) break;
-        std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
-        std::memcpy(out + c + 8, &backgroundRun, sizeof backgroundRun);
-    }
-    if (c + 8 <= width && EightShades(shades + c) == 0) {
-        std::memcpy(out + c, &backgroundRun, sizeof backgroundRun);
-        c += 8;
-    }
-    std::int32_t e = width;
-    for (; e - 16 >= c; e -= 16) {
-        if ((EightShades(shades + e - 16) | EightShades(shades + e - 8)) != 0) break;
-        std::memcpy(out + e - 16, &backgroundRun, sizeof backgroundRun);
-        std::memcpy(out + e - 8, &backgroundRun, sizeof backgroundRun);
-    }
-    if (e - 8 >= c && EightShades(shades + e - 8) == 0) {
-        std::memcpy(out + e - 8, &backgroundRun, sizeof backgroundRun);
-        e -= 8;
-    }
-    first = c;
-    end = e;
 }
 
 void DitherRowsSse2(const DitherJob& job) {
@@ -274,15 +249,12 @@ void DitherRowsSse2(const DitherJob& job) {
     // When the background colour sits exactly on cube levels (black always
     // does), its index is the same at every threshold.
     const ShadeEntry& background = entries[0];
-    const bool flatBackground = background.excess[1] == 0;
-    const std::uint64_t backgroundRun = 0x0101010101010101ull * background.index[0];
+    const __m128i backgroundRun = _mm_set1_epi8(static_cast<char>(background.index[0]));
+    const __m128i* flat = background.excess[1] == 0 ? &backgroundRun : nullptr;
     for (std::int32_t row = 0; row < job.Height; ++row) {
-        const BYTE* shades = job.Shades + job.Stride * row;
-        BYTE* out = job.Out + job.Stride * row;
-        std::int32_t first = 0, end = job.Width;
-        if (flatBackground) TrimBackground(shades, out, job.Width, backgroundRun, first, end);
-        DitherSpan(entries, shades, out, first, end, job.Width,
-                   ThresholdPatterns.pattern[(job.RowBase + static_cast<std::uint32_t>(row)) & 7u], job.ColumnBase);
+        DitherRow(entries, job.Shades + job.Stride * row, job.Out + job.Stride * row, job.Width,
+                  ThresholdPatterns.pattern[(job.RowBase + static_cast<std::uint32_t>(row)) & 7u], job.ColumnBase,
+                  flat);
     }
 }
 
