@@ -9,18 +9,6 @@ namespace {
 
 constexpr std::int32_t kCycleFrames = 20;
 
-// level[4 k] = (component x k) div 255 for k = 0 to 255. The colour cycle's
-// components (0 to 255) take 32-bit products, which the compiler turns into
-// vector code; any other takes them in 64 bits, with the same quotients.
-void RampComponent(BYTE* __restrict level, std::int32_t component) {
-    constexpr std::int32_t kNarrow = 1 << 23;  // |component x k| stays below 2^31
-    if (component > -kNarrow && component < kNarrow) {
-        for (std::int32_t k = 0; k < 256; ++k) level[4 * k] = static_cast<BYTE>(component * k / 255);
-        return;
-    }
-    for (std::int32_t k = 0; k < 256; ++k) level[4 * k] = static_cast<BYTE>(std::int64_t(component) * k / 255);
-}
-
 // n / 19 rounded to the nearest integer, in integers: a whole number of
 // nineteenths is never an exact half, so there is no tie to break, and the
 // result is the one extended-precision division and rounding give, without
@@ -35,21 +23,29 @@ std::int64_t NearestNineteenth(std::int64_t n) {
 
 void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue) {
     RendererState& s = Renderer;
-    if (s.PaletteDevice) {
-        // Entries of the ramp are red, green, blue; the fourth byte is not
-        // touched.
-        BYTE* ramp = &s.ColourRamp[0][0];
-        RampComponent(ramp + 0, red);
-        RampComponent(ramp + 1, green);
-        RampComponent(ramp + 2, blue);
-        return;
+    // Entries of the ramp are red, green, blue, its fourth byte left as it
+    // is; those of a colour table blue, green, red and a reserved 0.
+    BYTE* table = s.PaletteDevice ? &s.ColourRamp[0][0] : s.ShadeImage + 40;
+    const std::int32_t component[3] = {s.PaletteDevice ? red : blue, green, s.PaletteDevice ? blue : red};
+    const auto inByte = [](std::int32_t c) { return c >= 0 && c <= 255; };
+    if (inByte(red) && inByte(green) && inByte(blue)) {
+        // The colour cycle's components: every product fits 16 bits, and the
+        // compiler makes the loop vector code.
+        const std::uint16_t first = static_cast<std::uint16_t>(component[0]);
+        const std::uint16_t second = static_cast<std::uint16_t>(component[1]);
+        const std::uint16_t third = static_cast<std::uint16_t>(component[2]);
+        for (std::uint16_t k = 0; k < 256; ++k) {
+            table[4 * k + 0] = static_cast<BYTE>(static_cast<std::uint16_t>(first * k) / 255);
+            table[4 * k + 1] = static_cast<BYTE>(static_cast<std::uint16_t>(second * k) / 255);
+            table[4 * k + 2] = static_cast<BYTE>(static_cast<std::uint16_t>(third * k) / 255);
+        }
+    } else {
+        for (std::int32_t k = 0; k < 256; ++k)
+            for (int c = 0; c < 3; ++c) table[4 * k + c] = static_cast<BYTE>(std::int64_t(component[c]) * k / 255);
     }
-    // Those of a colour table are blue, green, red and a reserved 0.
-    BYTE* table = s.ShadeImage + 40;
-    RampComponent(table + 0, blue);
-    RampComponent(table + 1, green);
-    RampComponent(table + 2, red);
-    for (std::int32_t k = 0; k < 256; ++k) table[4 * k + 3] = 0;
+    if (!s.PaletteDevice) {
+        for (std::int32_t k = 0; k < 256; ++k) table[4 * k + 3] = 0;
+    }
 }
 
 void AdvanceColourCycle() {

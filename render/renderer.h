@@ -28,17 +28,20 @@ constexpr int kSpheres = 31;     // spheres the history has room for; only spher
 
 // The sphere tables once more, line by line, for the frame's composition
 // (ComposeSprite): heights and shades by sprite row, and heights by sprite
-// column, with kLinePad zero cells on either side of every line of
-// heights, so that a line shifted by an earlier position's offset (less
-// than the sprite's size) reads 0 wherever the table has no cell. Heights
-// never exceed 100 x the largest radius, far inside 16 bits. BuildSphereTables
-// makes them with the tables.
-constexpr int kLinePad = kTableSize;
-constexpr int kLineCells = kLinePad + kTableSize + kLinePad;
+// column. A line of heights is Pad cells of zeros, the line's cells, and
+// zeros up to the next line, Stride cells on: a line read shifted by an
+// earlier position's offset (always less than Pad) reads 0 wherever the
+// table has no cell. Pad is the sprite's height, the larger of its sizes,
+// and the lines lie close together, so that a frame's reads stay within a
+// few cache lines of each other. Heights never exceed 100 x the largest
+// radius, far inside 16 bits. BuildSphereTables makes them with the tables.
+constexpr int kLineCells = 3 * kTableSize;  // the longest stride
 struct SphereLines {
-    std::int16_t RowHeights[kTableSize][kLineCells];     // [y][kLinePad + x]
-    std::int16_t ColumnHeights[kTableSize][kLineCells];  // [x][kLinePad + y]
-    BYTE RowShades[kTableSize][kTableSize];              // [y][x]
+    std::int32_t Pad;
+    std::int32_t Stride;
+    std::int16_t RowHeights[kTableSize * kLineCells];     // line y: cell x at y * Stride + Pad + x
+    std::int16_t ColumnHeights[kTableSize * kLineCells];  // line x: cell y at x * Stride + Pad + y
+    BYTE RowShades[kTableSize * kTableSize];              // line y: cell x at y * SurfaceWidth + x
 };
 
 // The renderer's process-global record, zero at start.

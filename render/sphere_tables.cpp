@@ -19,13 +19,16 @@ std::int32_t RoundToEven(long double value) { return static_cast<std::int32_t>(s
 // The tables' cells of the sprite again, line by line and padded with zeros.
 void BuildSphereLines(RendererState& s) {
     SphereLines& lines = s.Lines;
+    const std::int32_t w = s.SurfaceWidth, h = s.SurfaceHeight;
     std::memset(&lines, 0, sizeof lines);
-    for (std::int32_t x = 0; x < s.SurfaceWidth; ++x) {
-        for (std::int32_t y = 0; y < s.SurfaceHeight; ++y) {
+    lines.Pad = h;
+    lines.Stride = 3 * h;
+    for (std::int32_t x = 0; x < w; ++x) {
+        for (std::int32_t y = 0; y < h; ++y) {
             const std::int16_t height = static_cast<std::int16_t>(s.HeightTable[x][y]);
-            lines.RowHeights[y][kLinePad + x] = height;
-            lines.ColumnHeights[x][kLinePad + y] = height;
-            lines.RowShades[y][x] = static_cast<BYTE>(s.ShadeTable[x][y]);
+            lines.RowHeights[y * lines.Stride + lines.Pad + x] = height;
+            lines.ColumnHeights[x * lines.Stride + lines.Pad + y] = height;
+            lines.RowShades[y * w + x] = static_cast<BYTE>(s.ShadeTable[x][y]);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "render/renderer.h"
+#include "render/stamp.h"
 
 namespace {
 
@@ -21,12 +22,26 @@ std::ptrdiff_t RowStride(std::int32_t width) { return (static_cast<std::ptrdiff_
 
 const std::int16_t ZeroLine[kLineCells] = {};
 
-// One sprite row: a cell is drawn (its shade, mask 0) where the sphere's
-// height stands above both occluders' heights, and cleared (shade 0, mask
-// 255) elsewhere.
-void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_t* __restrict heights,
-                const BYTE* __restrict shades, const std::int16_t* __restrict first,
-                const std::int16_t* __restrict second, std::int32_t cells) {
+// The first cell of line `line` of the sphere's lines `own` (lineCount of
+// them), or of that line shifted by `across` lines and `along` cells, as an
+// occluder reads it: zeros where the shifted line lies outside the table,
+// or where there is no occluder.
+const std::int16_t* LineAt(const SphereLines& lines, const std::int16_t* own, std::int32_t line) {
+    return own + static_cast<std::ptrdiff_t>(line) * lines.Stride + lines.Pad;
+}
+
+const std::int16_t* ShiftedLine(const SphereLines& lines, const std::int16_t* own, bool present, std::int32_t along,
+                                std::int32_t across, std::int32_t line, std::int32_t lineCount) {
+    const std::int64_t from = std::int64_t(line) - across;
+    if (!present || along <= -lines.Pad || along >= lines.Pad || from < 0 || from >= lineCount) return ZeroLine;
+    return LineAt(lines, own, static_cast<std::int32_t>(from)) - along;
+}
+
+}  // namespace
+
+void ComposeRowPlain(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_t* __restrict heights,
+                     const BYTE* __restrict shades, const std::int16_t* __restrict first,
+                     const std::int16_t* __restrict second, std::int32_t cells) {
     for (std::int32_t x = 0; x < cells; ++x) {
         const std::int16_t occluder = std::max(first[x], second[x]);
         const BYTE drawn = heights[x] > occluder ? 0xFF : 0;
@@ -35,24 +50,11 @@ void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_
     }
 }
 
-// Line `line` of the sphere's lines `own` (lineCount of them) shifted by
-// `across` lines and `along` cells, as an occluder reads them: zeros where
-// the shifted line lies outside the table, or where there is no occluder.
-const std::int16_t* ShiftedLine(const std::int16_t (*own)[kLineCells], bool present, std::int32_t along,
-                                std::int32_t across, std::int32_t line, std::int32_t lineCount) {
-    const std::int64_t from = std::int64_t(line) - across;
-    if (!present || along <= -kLinePad || along >= kLinePad || from < 0 || from >= lineCount)
-        return ZeroLine + kLinePad;
-    return own[from] + kLinePad - along;
-}
-
-// One depth-buffer column: the highest of the three heights.
-void DepthColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict own,
-                 const std::int16_t* __restrict first, const std::int16_t* __restrict second, std::int32_t cells) {
+void DepthColumnPlain(std::int32_t* __restrict depth, const std::int16_t* __restrict own,
+                      const std::int16_t* __restrict first, const std::int16_t* __restrict second,
+                      std::int32_t cells) {
     for (std::int32_t y = 0; y < cells; ++y) depth[y] = std::max(own[y], std::max(first[y], second[y]));
 }
-
-}  // namespace
 
 void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     RendererState& s = Renderer;
@@ -85,6 +87,10 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
 }
 
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
+    ComposeSpriteWith(ComposeFormList[0], occluders, count);
+}
+
+void ComposeSpriteWith(const ComposeForm& form, const std::int32_t (*occluders)[2], std::int32_t count) {
     RendererState& s = Renderer;
     const SphereLines& lines = s.Lines;
     const std::int32_t width = s.SurfaceWidth;
@@ -99,13 +105,14 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     BYTE* maskBits = SurfaceBits(s.MaskImage);
     for (std::int32_t y = 0; y < height; ++y) {
         const std::ptrdiff_t stored = (height - 1 - y) * stride;
-        ComposeRow(shadeBits + stored, maskBits + stored, lines.RowHeights[y] + kLinePad, lines.RowShades[y],
-                   ShiftedLine(lines.RowHeights, present[0], dx[0], dy[0], y, height),
-                   ShiftedLine(lines.RowHeights, present[1], dx[1], dy[1], y, height), width);
+        form.Row(shadeBits + stored, maskBits + stored, LineAt(lines, lines.RowHeights, y),
+                 lines.RowShades + static_cast<std::ptrdiff_t>(y) * width,
+                 ShiftedLine(lines, lines.RowHeights, present[0], dx[0], dy[0], y, height),
+                 ShiftedLine(lines, lines.RowHeights, present[1], dx[1], dy[1], y, height), width);
     }
     for (std::int32_t x = 0; x < width; ++x) {
-        DepthColumn(s.DepthBuffer[x], lines.ColumnHeights[x] + kLinePad,
-                    ShiftedLine(lines.ColumnHeights, present[0], dy[0], dx[0], x, width),
-                    ShiftedLine(lines.ColumnHeights, present[1], dy[1], dx[1], x, width), height);
+        form.Depth(s.DepthBuffer[x], LineAt(lines, lines.ColumnHeights, x),
+                   ShiftedLine(lines, lines.ColumnHeights, present[0], dy[0], dx[0], x, width),
+                   ShiftedLine(lines, lines.ColumnHeights, present[1], dy[1], dx[1], x, width), height);
     }
 }
