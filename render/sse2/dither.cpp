@@ -188,21 +188,26 @@ inline __m128i EightIndices(const ShadeEntry* __restrict entries, const BYTE* __
 }
 
 // Sixteen pixels: eight and eight more, at the same column phases. Where
-// background is given (the index of shade 0, the same at every threshold)
-// and all sixteen are shade 0, it is stored as it is: most of a frame's
-// sprite is background.
+// background is given (the index of shade 0, the same at every threshold,
+// in every byte) the pixels of eight shades 0 take it without a look-up:
+// most of a frame's sprite is background.
 inline void DitherSixteen(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
                           const __m128i* patterns, const __m128i* background) {
     __m128i* to = reinterpret_cast<__m128i*>(out);
+    int zeros = 0;
     if (background != nullptr) {
         const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())) == 0xFFFF) {
+        zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128()));
+        if (zeros == 0xFFFF) {
             _mm_storeu_si128(to, *background);
             return;
         }
     }
-    _mm_storeu_si128(to, _mm_packus_epi16(EightIndices(entries, shades, patterns),
-                                          EightIndices(entries, shades + 8, patterns)));
+    const auto eight = [&](int half) {
+        if (((zeros >> (8 * half)) & 0xFF) == 0xFF) return _mm_unpacklo_epi8(*background, _mm_setzero_si128());
+        return EightIndices(entries, shades + 8 * half, patterns);
+    };
+    _mm_storeu_si128(to, _mm_packus_epi16(eight(0), eight(1)));
 }
 
 inline void DitherEight(const ShadeEntry* __restrict entries, const BYTE* __restrict shades, BYTE* __restrict out,
