@@ -68,6 +68,7 @@ const char kUsage[] =
     "  -sphere-size N, -clear, -no-clear, -clear-time N, -defaults\n"
     "                        settings for this run only (TESSIVA.INI is left alone)\n"
     "\n"
+    "  --version             the program's name and version\n"
     "  --help                this text\n";
 
 bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
         auto needsValue = [&](const char* name) { return value == nullptr ? Fail(std::string(name) + " needs a value") : 0; };
         if (a == "--help" || a == "-help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::fputs("tessivane 1.20\n", stdout);
             return 0;
         } else if (a == "--") {
             ++i;
