@@ -347,7 +347,7 @@ def case_preview_while_saver_runs_ends_at_once(xvfb):
 
 
 def case_installed_hack_takes_its_xml_options(xvfb):
-    """cmake --install puts the hack and its XML where XScreenSaver looks; every option the XML can pass works."""
+    """cmake --install puts the hack, its XML and its manual page where XScreenSaver looks; every option the XML can pass works."""
     import xml.etree.ElementTree as ET
     prefix = tempfile.mkdtemp(prefix="tessivane-e2e-prefix-")
     try:
@@ -356,6 +356,8 @@ def case_installed_hack_takes_its_xml_options(xvfb):
         config = os.path.join(prefix, "share", "xscreensaver", "config", "tessivane.xml")
         check(os.access(hack, os.X_OK), "no hack at %s" % hack)
         check(os.path.isfile(config), "no XML at %s" % config)
+        page = os.path.join(prefix, "share", "man", "man6", "tessivane.6")
+        check(os.path.isfile(page), "no manual page at %s" % page)
         screensaver = ET.parse(config).getroot()
         check(screensaver.tag == "screensaver" and screensaver.get("name") == "tessivane", "not a hack description")
         # The command line XScreenSaver would build with every setting away
