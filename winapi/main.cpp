@@ -175,13 +175,7 @@ int main(int argc, char** argv) {
         mkdir(configDir.c_str(), 0700);
         w32::SetProfileDirectory(configDir.c_str());
     }
-    std::string hackDir;
-    if (hack.any) {
-        hackDir = w32::MakeHackConfigDir(hack, w32::ProfilePath("TESSIVA.INI"));
-        if (hackDir.empty()) return Fail("cannot make a configuration directory for this run");
-        w32::SetProfileDirectory(hackDir.c_str());
-        w32::WriteHackSettings(hack);
-    }
+    if (hack.any) w32::ApplyHackSettings(hack);
 
     std::unique_ptr<w32::Display> display;
     w32::HeadlessDisplay* screen = nullptr;
@@ -245,6 +239,5 @@ int main(int argc, char** argv) {
             if (status == 0) status = 1;
         }
     }
-    if (!hackDir.empty()) w32::RemoveHackConfigDir(hackDir);
     return status;
 }
