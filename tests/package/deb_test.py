@@ -124,6 +124,8 @@ def check_installed(root):
     check(fields.get("Exec") == "tessivane /c", "desktop entry runs %r" % fields.get("Exec"))
     check(fields.get("Terminal") == "false", "the desktop entry asks for a terminal")
     check("Settings" in fields.get("Categories", "").split(";"), "desktop entry categories %r" % fields.get("Categories"))
+    icon = os.path.join(root, "usr/share/icons/hicolor/48x48/apps/%s.png" % fields.get("Icon"))
+    check(os.path.isfile(icon), "the desktop entry's icon %r is not installed" % fields.get("Icon"))
     validation = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
     check(validation.returncode == 0 and not validation.stdout.strip(),
           "desktop-file-validate: %s" % validation.stdout.strip())

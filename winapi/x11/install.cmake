@@ -7,12 +7,14 @@
 #   <prefix>/share/man/man6/tessivane.6
 #   <prefix>/bin/tessivane -> ../libexec/xscreensaver/tessivane
 #   <prefix>/share/applications/tessivane.desktop
+#   <prefix>/share/icons/hicolor/48x48/apps/tessivane.png (the entry's icon)
 include(GNUInstallDirs)
 set(TESSIVANE_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 install(TARGETS tessivane RUNTIME DESTINATION ${TESSIVANE_HACK_DIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessivane.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessivane.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessivane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tessivane.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
 
 # The link is relative, so the tree works wherever it is installed or
 # unpacked (a staging directory, a package's scratch root).
