@@ -3,8 +3,9 @@
 finding no error), dpkg installs it into a scratch root with a database of
 its own, the installed /usr/bin/tessivane answers --version and draws the
 same snapshot as the program of this build, man finds its page, the desktop
-entry opens the settings dialog on a private Xvfb, and dpkg's purge leaves
-the root empty.
+entry opens the settings dialog on a private Xvfb, the README's command
+puts the hack into XScreenSaver's list and the real daemon runs it from
+there, and dpkg's purge leaves the root empty.
 
 Usage: deb_test.py SOURCE_DIR TESSIVANE WORK_DIR
 """
@@ -14,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -173,6 +175,70 @@ def check_desktop_entry(root):
         xvfb.stop()
 
 
+def readme_command():
+    """The README's command that adds the hack to ~/.xscreensaver."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text[text.index("## Installing on Debian"):]
+    section = section[:section.index("\n## ", 1)]
+    blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
+    lines = [line for block in blocks for line in block.splitlines() if "~/.xscreensaver" in line]
+    if len(lines) != 1:
+        raise Failure("the README's install section has %d commands for ~/.xscreensaver" % len(lines))
+    return lines[0]
+
+
+def check_xscreensaver_runs_it(root, scratch):
+    """As a user (nobody when the suite runs as root, which XScreenSaver
+    refuses): the README's command, twice, then the daemon is asked to run
+    the first hack of the list."""
+    home = os.path.join(scratch, "home")
+    os.makedirs(home)
+    as_user = []
+    if os.geteuid() == 0:
+        os.chown(home, 65534, 65534)
+        as_user = ["runuser", "-u", "nobody", "--"]
+    xvfb = Xvfb(extra=("-ac",))  # the daemon's user may not be the server's
+    environment = ["env", "-i", "HOME=" + home, "DISPLAY=" + xvfb.name, "LANG=C.UTF-8",
+                   "PATH=" + os.path.join(root, "usr/bin") + os.pathsep + os.environ["PATH"]]
+    daemon = None
+    try:
+        command = readme_command()
+        for _ in range(2):
+            run(as_user + environment + ["sh", "-c", command])
+        with open(os.path.join(home, ".xscreensaver"), encoding="utf-8") as f:
+            listed = [line for line in f.read().splitlines() if "tessivane" in line]
+        check(listed == ["  tessivane -root \\n\\"], "~/.xscreensaver lists %r" % listed)
+
+        daemon = subprocess.Popen(as_user + environment + ["xscreensaver", "--no-splash"], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while subprocess.run(as_user + environment + ["xscreensaver-command", "-time"], capture_output=True).returncode:
+            if time.time() > deadline or daemon.poll() is not None:
+                raise Failure("the XScreenSaver daemon did not answer")
+            time.sleep(0.2)
+        run(as_user + environment + ["xscreensaver-command", "-select", "1"])
+        hack = os.path.realpath(os.path.join(root, "usr/libexec/xscreensaver/tessivane"))
+        running = None
+        deadline = time.time() + 15
+        while running is None and time.time() < deadline:
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    if os.readlink("/proc/%s/exe" % pid) == hack:
+                        running = pid
+                except OSError:
+                    pass
+            time.sleep(0.2)
+        check(running is not None, "the daemon did not run the installed hack")
+        run(as_user + environment + ["xscreensaver-command", "-exit"])
+        daemon.wait(10)
+    finally:
+        if daemon is not None and daemon.poll() is None:
+            daemon.kill()
+            daemon.wait()
+        xvfb.stop()
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -186,20 +252,28 @@ def main():
     check(not re.search(r"^E: ", built.stdout, re.M), "lintian reported errors")
     check_contents(deb)
 
-    root, admin = os.path.join(WORK, "root"), os.path.join(WORK, "admin")
-    os.makedirs(root)
-    os.makedirs(os.path.join(admin, "updates"))
-    os.makedirs(os.path.join(admin, "info"))
-    open(os.path.join(admin, "status"), "w").close()
-    dpkg(root, admin, "--install", deb)
-    status = run(["dpkg-query", "--admindir=" + admin, "-W", "-f", "${Status} ${Version}", "tessivane"]).stdout
-    check(status == "install ok installed 1.20-1", "after the install dpkg says %r" % status)
-    check_installed(root)
-    check_desktop_entry(root)
+    # The scratch root under the system's temporary directory, where the
+    # daemon's user can reach it whatever the checkout's permissions.
+    scratch = tempfile.mkdtemp(prefix="tessivane-deb-")
+    os.chmod(scratch, 0o755)
+    try:
+        root, admin = os.path.join(scratch, "root"), os.path.join(scratch, "admin")
+        os.makedirs(root)
+        os.makedirs(os.path.join(admin, "updates"))
+        os.makedirs(os.path.join(admin, "info"))
+        open(os.path.join(admin, "status"), "w").close()
+        dpkg(root, admin, "--install", deb)
+        status = run(["dpkg-query", "--admindir=" + admin, "-W", "-f", "${Status} ${Version}", "tessivane"]).stdout
+        check(status == "install ok installed 1.20-1", "after the install dpkg says %r" % status)
+        check_installed(root)
+        check_desktop_entry(root)
+        check_xscreensaver_runs_it(root, scratch)
 
-    dpkg(root, admin, "--purge", "tessivane")
-    left = sorted(os.path.relpath(os.path.join(d, n), root) for d, dirs, files in os.walk(root) for n in dirs + files)
-    check(not left, "the purge left %s" % left)
+        dpkg(root, admin, "--purge", "tessivane")
+        left = sorted(os.path.relpath(os.path.join(d, n), root) for d, dirs, files in os.walk(root) for n in dirs + files)
+        check(not left, "the purge left %s" % left)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
     if not failures:
         shutil.rmtree(WORK, ignore_errors=True)
