@@ -68,6 +68,7 @@ const char kUsage[] =
     "  -sphere-size N, -clear, -no-clear, -clear-time N, -defaults\n"
     "                        settings for this run only (TESSIVA.INI is left alone)\n"
     "\n"
+    "  --version             the program's name and version\n"
     "  --help                this text\n";
 
 bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
         auto needsValue = [&](const char* name) { return value == nullptr ? Fail(std::string(name) + " needs a value") : 0; };
         if (a == "--help" || a == "-help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::fputs("tessivane 1.20\n", stdout);
             return 0;
         } else if (a == "--") {
             ++i;
@@ -171,13 +175,7 @@ int main(int argc, char** argv) {
         mkdir(configDir.c_str(), 0700);
         w32::SetProfileDirectory(configDir.c_str());
     }
-    std::string hackDir;
-    if (hack.any) {
-        hackDir = w32::MakeHackConfigDir(hack, w32::ProfilePath("TESSIVA.INI"));
-        if (hackDir.empty()) return Fail("cannot make a configuration directory for this run");
-        w32::SetProfileDirectory(hackDir.c_str());
-        w32::WriteHackSettings(hack);
-    }
+    if (hack.any) w32::ApplyHackSettings(hack);
 
     std::unique_ptr<w32::Display> display;
     w32::HeadlessDisplay* screen = nullptr;
@@ -241,6 +239,5 @@ int main(int argc, char** argv) {
             if (status == 0) status = 1;
         }
     }
-    if (!hackDir.empty()) w32::RemoveHackConfigDir(hackDir);
     return status;
 }
