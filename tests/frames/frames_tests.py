@@ -9,6 +9,8 @@ PPM files compared byte for byte between builds and processors.
     frames_tests.py qemu --frames BIN --cpu MODEL --work DIR
         the same Linux tool under qemu-x86_64 -cpu MODEL against its native
         run
+    frames_tests.py other --frames BIN --other BIN2 --what NAME --work DIR
+        another Linux build of the tool (another compiler's) against it
     frames_tests.py wine --frames BIN --exe EXE --arch i686|x86_64 --work DIR
         the Windows build on Wine, in an Xvfb of its own at 24 bits, against
         the Linux tool
@@ -262,6 +264,11 @@ def qemu_tests(args):
         compare(case, native(args.frames), emulated, args.work, "qemu-" + args.cpu)
 
 
+def other_tests(args):
+    for case in CASES:
+        compare(case, native(args.frames), native(os.path.abspath(args.other)), args.work, args.what)
+
+
 def wine_tests(args):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "wine"))
     import wine_tests as wine_support
@@ -294,10 +301,12 @@ def wine_tests(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["linux", "qemu", "wine"])
+    parser.add_argument("mode", choices=["linux", "qemu", "other", "wine"])
     parser.add_argument("--frames", required=True, help="the Linux tessivane_frames")
     parser.add_argument("--saver", help="linux: the Linux tessivane")
     parser.add_argument("--cpu", help="qemu: the processor model")
+    parser.add_argument("--other", help="other: the other build's tessivane_frames")
+    parser.add_argument("--what", default="other", help="other: what that build is")
     parser.add_argument("--exe", help="wine: tessivane_frames.exe")
     parser.add_argument("--arch", choices=["i686", "x86_64"], help="wine: its architecture")
     parser.add_argument("--work", required=True, help="a directory for the files (emptied first)")
@@ -306,7 +315,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     try:
-        {"linux": linux_tests, "qemu": qemu_tests, "wine": wine_tests}[args.mode](args)
+        {"linux": linux_tests, "qemu": qemu_tests, "other": other_tests, "wine": wine_tests}[args.mode](args)
     except (Failure, subprocess.TimeoutExpired, OSError) as error:
         check(False, str(error))
     print("%d failed" % len(failures))
