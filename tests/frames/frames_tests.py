@@ -276,7 +276,8 @@ def wine_tests(args):
     log_path = os.path.join(args.work, "wine.log")
     with open(log_path, "w") as log:
         display = wine_support.Display(24, log)
-        wine = wine_support.Wine(args.arch, tempfile.mkdtemp(prefix="prefix-", dir=args.work), log)
+        root = tempfile.mkdtemp(prefix="tessivane-frames-")
+        wine = wine_support.Wine(args.arch, root, log)
         try:
             wine.boot(display)
 
@@ -294,6 +295,7 @@ def wine_tests(args):
         finally:
             wine.kill()
             display.close()
+            shutil.rmtree(root, ignore_errors=True)
     if failures:
         with open(log_path, errors="replace") as f:
             sys.stdout.write(f.read()[-3000:])
