@@ -233,7 +233,6 @@ int main(int argc, char** argv) {
     if (!snapshot.empty()) {
         POINT origin = {0, 0};
         w32::Framebuffer* pixels = w32::CurrentDisplay().Pixels(0, &origin);
-        if (pixels != nullptr) pixels->Settle();
         if (pixels == nullptr || !w32::WritePng(*pixels, snapshot.c_str())) {
             std::fprintf(stderr, "tessivane: cannot write the snapshot %s\n", snapshot.c_str());
             if (status == 0) status = 1;
