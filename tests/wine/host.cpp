@@ -5,8 +5,10 @@
 //                             waits until FILE exists (the test has seen the
 //                             saver's pixels on the screen), destroys the
 //                             window and checks that the saver ends with 0.
-//   host dialog SAVER SWITCH  starts "SAVER SWITCH" (/c or /a), finds the
-//                             dialog by its caption, checks its controls,
+//   host dialog SAVER SWITCH [ja|en]
+//                             starts "SAVER SWITCH" (/c or /a), finds its
+//                             dialog, checks its caption and its controls'
+//                             texts in that language (Japanese unless told),
 //                             closes it and checks that the saver ends with 0.
 //   host message SAVER TEXT ARGS...
 //                             starts "SAVER ARGS...", finds its message box,
@@ -151,11 +153,15 @@ struct ControlExpectation {
     const wchar_t* text;
 };
 
-// Captions and texts, as UTF-16 escapes of the dialog templates' texts.
-const wchar_t kAboutCaption[] = L"Tessivane Vol.1\u306e\u8a2d\u5b9a";
-const wchar_t kPasswordCaption[] = L"Tessivane Vol.1";
+// Captions and texts, as UTF-16 escapes of the dialog templates' texts, in
+// both languages of the templates.
+struct DialogExpectation {
+    const wchar_t* caption;
+    const ControlExpectation* controls;
+    int count;
+};
 
-const ControlExpectation kAboutControls[] = {
+const ControlExpectation kAboutJapanese[] = {
     {1, "Button", L"OK"},
     {2, "Button", L"\uff77\uff6c\uff9d\uff7e\uff99"},
     {-1, "Button", L"\u5927\u304d\u3055(&S)"},
@@ -169,18 +175,50 @@ const ControlExpectation kAboutControls[] = {
     {-1, "Static", L"\u5c0f"},
 };
 
-const ControlExpectation kPasswordControls[] = {
+const ControlExpectation kPasswordJapanese[] = {
     {-1, "Static", L"\uff8a\uff9f\uff7d\uff9c\uff70\uff84\uff9e\u6a5f\u80fd\u306b\u306f\u5bfe\u5fdc\u3057\u3066\u3044\u307e\u305b\u3093\uff0e"},
     {1, "Button", L"OK"},
 };
 
-HWND WaitForDialog(const wchar_t* caption, DWORD milliseconds) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
-        HWND dialog = FindWindowW(L"#32770", caption);
-        if (dialog && IsWindowVisible(dialog)) return dialog;
-        PumpFor(100);
+const DialogExpectation kJapanese[] = {
+    {L"Tessivane Vol.1\u306e\u8a2d\u5b9a", kAboutJapanese, sizeof kAboutJapanese / sizeof kAboutJapanese[0]},
+    {L"Tessivane Vol.1", kPasswordJapanese, sizeof kPasswordJapanese / sizeof kPasswordJapanese[0]},
+};
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+// The saver's dialog or message box: a visible window of the dialog class
+// that belongs to the process.
+BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM lParam) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (processId == search->processId && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
     }
-    return nullptr;
+    return TRUE;
+}
+
+HWND WaitForBox(const PROCESS_INFORMATION& process, DWORD milliseconds) {
+    BoxSearch search = {process.dwProcessId, nullptr};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds && !search.found;) {
+        PumpFor(100);
+        EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
+    }
+    return search.found;
+}
+
+// A UTF-16 text as UTF-8, for the log.
+std::string Utf8(const wchar_t* text) {
+    char out[512] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return out;
 }
 
 void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
@@ -190,14 +228,14 @@ void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
         char className[64] = "";
         GetClassNameA(control, className, sizeof className);
         int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(control)));
-        char what[160];
+        char what[240];
         std::snprintf(what, sizeof what, "control %d: id %d (found %d), class %s (found %s)", index + 1,
                       expected[index].id, id, expected[index].className, className);
         Check(id == expected[index].id && lstrcmpiA(className, expected[index].className) == 0, what);
         if (expected[index].text) {
             wchar_t text[128] = L"";
             GetWindowTextW(control, text, 128);
-            std::snprintf(what, sizeof what, "control %d: its text", index + 1);
+            std::snprintf(what, sizeof what, "control %d: its text (found \"%s\")", index + 1, Utf8(text).c_str());
             Check(std::wcscmp(text, expected[index].text) == 0, what);
         }
     }
@@ -206,22 +244,25 @@ void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
     Check(index == count, what);
 }
 
-int RunDialog(const char* saver, const char* runSwitch) {
+int RunDialog(const char* saver, const char* runSwitch, const DialogExpectation* language) {
     bool settings = std::strcmp(runSwitch, "/c") == 0;
+    const DialogExpectation& expected = language[settings ? 0 : 1];
+    std::printf("ANSI code page %u, user interface language %#x\n", GetACP(), GetUserDefaultUILanguage());
     PROCESS_INFORMATION process;
     bool started = StartSaver(saver, runSwitch, &process);
     Check(started, "saver started");
     if (!started) return 1;
-    HWND dialog = WaitForDialog(settings ? kAboutCaption : kPasswordCaption, 15000);
-    Check(dialog != nullptr, settings ? "the settings dialog is open, with its caption"
-                                      : "the password notice is open, with its caption");
+    HWND dialog = WaitForBox(process, 15000);
+    Check(dialog != nullptr, settings ? "the settings dialog is open" : "the password notice is open");
     if (dialog) {
-        if (settings) {
-            CheckControls(dialog, kAboutControls, sizeof kAboutControls / sizeof kAboutControls[0]);
-            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        } else {
-            CheckControls(dialog, kPasswordControls, sizeof kPasswordControls / sizeof kPasswordControls[0]);
-            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        wchar_t caption[128] = L"";
+        GetWindowTextW(dialog, caption, 128);
+        char what[240];
+        std::snprintf(what, sizeof what, "its caption (found \"%s\")", Utf8(caption).c_str());
+        Check(std::wcscmp(caption, expected.caption) == 0, what);
+        CheckControls(dialog, expected.controls, expected.count);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (!settings) {
             PumpFor(700);
             Check(IsWindow(dialog) && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT,
                   "the cancel command leaves the notice open");
@@ -269,24 +310,6 @@ int RunSaverCheck(int depth) {
 
 // ---- message boxes ---------------------------------------------------------
 
-struct BoxSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM lParam) {
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    char className[16] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (processId == search->processId && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 int RunMessageCheck(const char* saver, const char* text, int argc, char** argv) {
     std::string arguments;
     for (int i = 0; i < argc; ++i) arguments += std::string(i ? " " : "") + argv[i];
@@ -294,20 +317,16 @@ int RunMessageCheck(const char* saver, const char* text, int argc, char** argv) 
     bool started = StartSaver(saver, arguments.c_str(), &process);
     Check(started, "saver started");
     if (!started) return 1;
-    BoxSearch search = {process.dwProcessId, nullptr};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !search.found;) {
-        PumpFor(100);
-        EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
-    }
+    HWND box = WaitForBox(process, 15000);
     char what[160];
     std::snprintf(what, sizeof what, "\"%s\" shows a message box", arguments.c_str());
-    Check(search.found != nullptr, what);
-    if (search.found) {
+    Check(box != nullptr, what);
+    if (box) {
         char shown[128] = "";
-        GetDlgItemTextA(search.found, 0xFFFF, shown, sizeof shown);
+        GetDlgItemTextA(box, 0xFFFF, shown, sizeof shown);
         std::snprintf(what, sizeof what, "its text is \"%s\" (found \"%s\")", text, shown);
         Check(std::strcmp(shown, text) == 0, what);
-        PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     long code = WaitForExit(process, 5000);
     std::printf("exit code: %ld\n", code);
@@ -341,10 +360,12 @@ int RunIconCheck(const char* saver) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "dialog") == 0) return RunDialog(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "dialog") == 0) {
+        return RunDialog(argv[2], argv[3], kJapanese);
+    }
     if (argc >= 4 && std::strcmp(argv[1], "message") == 0) return RunMessageCheck(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return RunIconCheck(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host message SAVER TEXT ARGS... | host icon SAVER | host saver DEPTH\n");
+    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a [ja|en] | host message SAVER TEXT ARGS... | host icon SAVER | host saver DEPTH\n");
     return 2;
 }
