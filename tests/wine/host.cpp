@@ -15,6 +15,7 @@
 //                             checks its text, presses OK and checks that the
 //                             saver ends with 0.
 //   host icon SAVER           loads the saver's icon at both of its sizes.
+//   host strings SAVER        reads string 1 in both languages.
 //   host saver DEPTH          checks the running full-screen saver's window,
 //                             the screen's depth (8: a 256-entry palette)
 //                             and the ANSI code page (932).
@@ -356,6 +357,34 @@ int RunIconCheck(const char* saver) {
     return Failures == 0 ? 0 : 1;
 }
 
+// String 1, the saver's name in the system's list, in both languages of
+// the file's string table.
+int RunStringsCheck(const char* saver) {
+    HMODULE module = LoadLibraryExA(saver, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Check(module != nullptr, "the saver's file opens as a module");
+    if (!module) return 1;
+    const WORD languages[] = {MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)};
+    for (WORD language : languages) {
+        // Strings 0 to 15 make block 1: a count and UTF-16 units each.
+        HRSRC found = FindResourceExW(module, reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(1), language);
+        const WORD* block = found ? static_cast<const WORD*>(LockResource(LoadResource(module, found))) : nullptr;
+        std::wstring text;
+        if (block) {
+            const WORD* at = block + 1 + block[0];  // past string 0
+            text.assign(reinterpret_cast<const wchar_t*>(at + 1), *at);
+        }
+        char what[120];
+        std::snprintf(what, sizeof what, "string 1 in language %#x is \"Tessivane Vol.1\" (found \"%s\")", language,
+                      Utf8(text.c_str()).c_str());
+        Check(text == L"Tessivane Vol.1", what);
+    }
+    wchar_t loaded[64] = L"";
+    LoadStringW(module, 1, loaded, 64);
+    Check(std::wcscmp(loaded, L"Tessivane Vol.1") == 0, "LoadStringW gives string 1 in the system's language");
+    FreeLibrary(module);
+    return Failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,7 +394,8 @@ int main(int argc, char** argv) {
     }
     if (argc >= 4 && std::strcmp(argv[1], "message") == 0) return RunMessageCheck(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return RunIconCheck(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "strings") == 0) return RunStringsCheck(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a [ja|en] | host message SAVER TEXT ARGS... | host icon SAVER | host saver DEPTH\n");
+    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a [ja|en] | host message SAVER TEXT ARGS... | host icon SAVER | host strings SAVER | host saver DEPTH\n");
     return 2;
 }

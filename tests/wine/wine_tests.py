@@ -235,6 +235,8 @@ class Run:
         check(code == 0, "the saver window covers the screen, topmost, in code page 932")
         code, _ = self.wine.run(self.display, self.host, "icon", self.saver)
         check(code == 0, "the saver's icon loads at both sizes")
+        code, _ = self.wine.run(self.display, self.host, "strings", self.saver)
+        check(code == 0, "the saver's name is string 1, in Japanese and in English")
         samples = sample_lit(self.display, 2.0)
         check(all(samples[i] >= 0.9 * max(samples[:i + 1]) for i in range(len(samples))),
               "without ClearCheck the screen is never cleared")
