@@ -73,7 +73,7 @@ ENGLISH_SESSIONS = ["without a file OK writes the defaults", "Esc writes nothing
 # Locale, its name in the log, the sessions, the language of the texts.
 LOCALES = [
     ("ja_JP.UTF-8", "Japanese", [s[0] for s in SESSIONS], "ja"),
-    ("C.UTF-8", "English", ENGLISH_SESSIONS, "ja"),
+    ("C.UTF-8", "English", ENGLISH_SESSIONS, "en"),
 ]
 
 

@@ -186,6 +186,30 @@ const DialogExpectation kJapanese[] = {
     {L"Tessivane Vol.1", kPasswordJapanese, sizeof kPasswordJapanese / sizeof kPasswordJapanese[0]},
 };
 
+const ControlExpectation kAboutEnglish[] = {
+    {1, "Button", L"OK"},
+    {2, "Button", L"Cancel"},
+    {-1, "Button", L"&Size"},
+    {104, "msctls_trackbar32", nullptr},
+    {-1, "Button", L"&Clear screen"},
+    {102, "Button", L"Clear the screen at intervals"},
+    {103, "Edit", nullptr},
+    {105, "msctls_updown32", nullptr},
+    {-1, "Static", L"seconds (1-120)"},
+    {-1, "Static", L"Large"},
+    {-1, "Static", L"Small"},
+};
+
+const ControlExpectation kPasswordEnglish[] = {
+    {-1, "Static", L"This screen saver has no password function."},
+    {1, "Button", L"OK"},
+};
+
+const DialogExpectation kEnglish[] = {
+    {L"Tessivane Vol.1 Settings", kAboutEnglish, sizeof kAboutEnglish / sizeof kAboutEnglish[0]},
+    {L"Tessivane Vol.1", kPasswordEnglish, sizeof kPasswordEnglish / sizeof kPasswordEnglish[0]},
+};
+
 struct BoxSearch {
     DWORD processId;
     HWND found;
@@ -390,7 +414,7 @@ int RunStringsCheck(const char* saver) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2], argv[3]);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "dialog") == 0) {
-        return RunDialog(argv[2], argv[3], kJapanese);
+        return RunDialog(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "en") == 0 ? kEnglish : kJapanese);
     }
     if (argc >= 4 && std::strcmp(argv[1], "message") == 0) return RunMessageCheck(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return RunIconCheck(argv[2]);

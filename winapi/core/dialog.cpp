@@ -309,7 +309,7 @@ using namespace w32;
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                                LPARAM initParam) {
     DialogTemplate dialogTemplate;
-    if (!FindDialogTemplate(templateName, &dialogTemplate)) return -1;
+    if (!FindDialogTemplate(templateName, ResourceLanguage(), &dialogTemplate)) return -1;
     RegisterControlClasses();
     RegisterDialogClass();
 
