@@ -156,11 +156,17 @@ def main():
                 boots[index - 1].join()
             print("==== %s locale (%s)" % (name, locale), flush=True)
             run_sessions(args, wine, display, sessions, language, failed)
+            conformance = os.path.join(args.bin, "dialog_conformance.exe")
             if index == 0:
                 print("== the dialog functions and controls as the settings dialog uses them", flush=True)
-                code, _ = wine.run(display, os.path.join(args.bin, "dialog_conformance.exe"), timeout=60)
+                code, _ = wine.run(display, conformance, timeout=60)
                 if code != 0:
                     failed.append("dialog conformance")
+            else:
+                print("== every text of the English dialogs fits its control", flush=True)
+                code, _ = wine.run(display, conformance, wine_tests.windows_path(saver), timeout=60)
+                if code != 0:
+                    failed.append("English texts fit")
             if args.shots:
                 os.makedirs(args.shots, exist_ok=True)
                 wine.write_settings(FILE)
@@ -178,7 +184,7 @@ def main():
             print("log kept in " + root)
         else:
             shutil.rmtree(root, ignore_errors=True)
-    total = sum(len(sessions) + 2 for _, _, sessions, _ in LOCALES) + 1
+    total = sum(len(sessions) + 3 for _, _, sessions, _ in LOCALES)
     print("%d passed, %d failed" % (total - len(failed), len(failed)))
     for name in failed:
         print("failed: " + name)
