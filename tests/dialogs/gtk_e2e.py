@@ -197,9 +197,10 @@ def settings_dialog_mnemonics_and_typing(xvfb):
         d.cleanup()
 
 
-def settings_dialog_cancels(xvfb):
-    for how in ("Cancel", "Escape", "close box"):
-        d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS, FILE)
+def settings_dialog_cancels(xvfb, ways=("Cancel", "Escape", "close box"), caption=ABOUT_CAPTION, units=ABOUT_UNITS,
+                            locale=JAPANESE):
+    for how in ways:
+        d = Dialog(xvfb, "/c", caption, units, FILE, locale=locale)
         try:
             d.click(CHECK_BOX, fx=0.05)
             d.click(UP_DOWN, fy=0.25)
@@ -243,18 +244,7 @@ def english_dialogs(xvfb):
         check(d.file() == "[Vol1]\nSphereSize=100\nClearCheck=0\nClearTime=21\n", "OK wrote %r" % d.file())
     finally:
         d.cleanup()
-    for how in ("Escape", "close box"):
-        d = Dialog(xvfb, "/c", ENGLISH_ABOUT_CAPTION, ENGLISH_ABOUT_UNITS, FILE, locale="C.UTF-8")
-        try:
-            d.click(CHECK_BOX, fx=0.05)
-            if how == "Escape":
-                d.keys("Escape")
-            else:
-                d.close_box()
-            check(d.ended() == 0, "exit code 0 after %s" % how)
-            check(d.file() == FILE, "%s left the file as it was" % how)
-        finally:
-            d.cleanup()
+    settings_dialog_cancels(xvfb, ("Escape", "close box"), ENGLISH_ABOUT_CAPTION, ENGLISH_ABOUT_UNITS, "C.UTF-8")
     d = Dialog(xvfb, "/a", PASSWORD_CAPTION, ENGLISH_PASSWORD_UNITS, locale="C.UTF-8")
     try:
         d.shot("password_notice_english")

@@ -181,11 +181,32 @@ TEST(DialogTemplate, LanguageOfTheLocale) {
     }
 }
 
+// LC_ALL set for a test, as it was afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* locale) {
+        const char* saved = std::getenv("LC_ALL");
+        had_ = saved != nullptr;
+        if (had_) saved_ = saved;
+        Use(locale);
+    }
+    ~ScopedLocale() {
+        if (had_) {
+            setenv("LC_ALL", saved_.c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+    }
+    void Use(const char* locale) { setenv("LC_ALL", locale, 1); }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
 // Where the display cannot show Japanese, a Japanese user gets English.
 TEST(DialogTemplate, ResourceLanguageFallsBackToEnglish) {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string before = saved ? saved : "";
-    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    ScopedLocale locale("ja_JP.UTF-8");
     EXPECT_EQ(GetUserDefaultUILanguage(), w32::kLanguageJapanese);
     EXPECT_EQ(w32::ResourceLanguage(), w32::kLanguageJapanese);
     w32::SetShowableLanguageCheck([](LANGID language) { return language != w32::kLanguageJapanese; });
@@ -193,20 +214,13 @@ TEST(DialogTemplate, ResourceLanguageFallsBackToEnglish) {
     w32::SetShowableLanguageCheck([](LANGID) { return true; });
     EXPECT_EQ(w32::ResourceLanguage(), w32::kLanguageJapanese);
     w32::SetShowableLanguageCheck(nullptr);
-    if (saved) {
-        setenv("LC_ALL", before.c_str(), 1);
-    } else {
-        unsetenv("LC_ALL");
-    }
 }
 
 // String 1 names the saver in both languages; string 2 is the message
 // for a failed save, as code page 932 text, cut whole characters at a time.
 TEST(DialogTemplate, Strings) {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string before = saved ? saved : "";
+    ScopedLocale locale("ja_JP.UTF-8");
     char text[64];
-    setenv("LC_ALL", "ja_JP.UTF-8", 1);
     EXPECT_EQ(LoadStringA(nullptr, IDS_DESCRIPTION, text, sizeof text), 15);
     EXPECT_STREQ(text, "Tessivane Vol.1");
     const std::string saveFailed = w32::Utf8ToCp932("設定を保存できませんでした。");
@@ -216,16 +230,11 @@ TEST(DialogTemplate, Strings) {
     EXPECT_EQ(std::string(text), saveFailed.substr(0, 2));
     EXPECT_EQ(LoadStringA(nullptr, 3, text, sizeof text), 0);
     EXPECT_STREQ(text, "");
-    setenv("LC_ALL", "C.UTF-8", 1);
+    locale.Use("C.UTF-8");
     EXPECT_EQ(LoadStringA(nullptr, IDS_DESCRIPTION, text, sizeof text), 15);
     EXPECT_STREQ(text, "Tessivane Vol.1");
     LoadStringA(nullptr, IDS_SAVE_FAILED, text, sizeof text);
     EXPECT_STREQ(text, "The settings could not be saved.");
-    if (saved) {
-        setenv("LC_ALL", before.c_str(), 1);
-    } else {
-        unsetenv("LC_ALL");
-    }
 }
 
 TEST(DialogTemplate, PasDialogHasItsTextAndOk) {

@@ -35,6 +35,8 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/wine/process_dialog.h"
+
 namespace {
 
 int Failures = 0;
@@ -60,31 +62,11 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return static_cast<LRESULT>(result);
 }
 
-struct DialogSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM lParam) {
-    DialogSearch* search = reinterpret_cast<DialogSearch*>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    wchar_t className[16] = L"";
-    GetClassNameW(window, className, 16);
-    if (processId == search->processId && std::wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The saver's dialog, found by its process (its caption is in the
 // language the system chose); null when none shows within 20 s.
 HWND WaitForDialog(const PROCESS_INFORMATION& process) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
-        DialogSearch search = {process.dwProcessId, nullptr};
-        EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
+        if (HWND dialog = VisibleDialogOfProcess(process.dwProcessId)) return dialog;
         if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) return nullptr;
     }
     return nullptr;

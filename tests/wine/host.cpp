@@ -29,6 +29,8 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/wine/process_dialog.h"
+
 namespace {
 
 int Failures = 0;
@@ -210,33 +212,14 @@ const DialogExpectation kEnglish[] = {
     {L"Tessivane Vol.1", kPasswordEnglish, sizeof kPasswordEnglish / sizeof kPasswordEnglish[0]},
 };
 
-struct BoxSearch {
-    DWORD processId;
-    HWND found;
-};
-
-// The saver's dialog or message box: a visible window of the dialog class
-// that belongs to the process.
-BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM lParam) {
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    char className[16] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (processId == search->processId && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
+// The saver's dialog or message box, within the time; null without one.
 HWND WaitForBox(const PROCESS_INFORMATION& process, DWORD milliseconds) {
-    BoxSearch search = {process.dwProcessId, nullptr};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds && !search.found;) {
+    HWND found = nullptr;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds && !found;) {
         PumpFor(100);
-        EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
+        found = VisibleDialogOfProcess(process.dwProcessId);
     }
-    return search.found;
+    return found;
 }
 
 // A UTF-16 text as UTF-8, for the log.
