@@ -24,6 +24,8 @@ struct Case {
     const char* caption;  // UTF-8
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.locale; }
+
 class GtkFit : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
