@@ -9,6 +9,11 @@
 #define IDC_CLEARSPIN 105    /* up-down control buddied to the edit */
 #define IDC_STATIC_ITEM -1
 
+/* Strings, in both languages. String 1 is the name the system's list of
+   screen savers shows for the file. */
+#define IDS_DESCRIPTION 1
+#define IDS_SAVE_FAILED 2    /* a message box after a failed save of the settings */
+
 #ifndef RC_INVOKED
 /* Resources are looked up by name. */
 #define RESOURCE_SETTINGS_DIALOG "About"

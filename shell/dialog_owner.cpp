@@ -1,5 +1,8 @@
 // Configure and Password modes: a modal dialog, owned by the system's
-// display settings window when there is one.
+// display settings window when there is one. The dialogs are made by the
+// Unicode dialog function, so that the templates' UTF-16 texts reach the
+// controls whatever the system's ANSI code page; the procedures handle
+// only numbers.
 #include <cstring>
 
 #include "settings/settings.h"
@@ -37,9 +40,9 @@ void RunModalMode(HINSTANCE instance, HWND hiddenWindow) {
     }
     if (RunMode == Configure) {
         InitCommonControls();
-        DialogBoxParamA(instance, "About", TargetWindow, SettingsDialogProc, 0);
+        DialogBoxParamW(instance, L"About", TargetWindow, SettingsDialogProc, 0);
     } else {
-        DialogBoxParamA(instance, "PasDialog", TargetWindow, PasDialogProc, 0);
+        DialogBoxParamW(instance, L"PasDialog", TargetWindow, PasDialogProc, 0);
     }
     DestroyWindow(hiddenWindow);
 }

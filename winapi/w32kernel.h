@@ -30,4 +30,17 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 
 int WINAPI lstrlenA(LPCSTR text);
 
+// Languages of resources.
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_JAPANESE 0x11
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define SUBLANG_ENGLISH_US 0x01
+#define MAKELANGID(primary, sub) ((WORD)((((WORD)(sub)) << 10) | (WORD)(primary)))
+#define PRIMARYLANGID(language) ((WORD)(language) & 0x3ff)
+// The user's language: Japanese for a "ja" locale (LC_ALL, LC_MESSAGES,
+// LANG, the first one set), else US English.
+LANGID WINAPI GetUserDefaultUILanguage(void);
+
 #endif

@@ -197,5 +197,8 @@ int WINAPI ReleaseDC(HWND window, HDC dc);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
+// A string of the embedded string tables, in the language the resource
+// loader chooses, as code page 932 text; its length, 0 when there is none.
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,7 +110,15 @@ protected:
     HWND owner = nullptr;
     bool stillOpen = false;  // the steps ran out with the dialog open
 
+    // The user's locale, which chooses the templates' language; Japanese
+    // (the dialogs as specified) unless a test asks for another.
+    void UseLocale(const char* locale) { setenv("LC_ALL", locale, 1); }
+
     void SetUp() override {
+        const char* saved = std::getenv("LC_ALL");
+        savedLocale_ = saved != nullptr ? saved : "";
+        hadLocale_ = saved != nullptr;
+        UseLocale("ja_JP.UTF-8");
         w32::SetProfileDirectory(dir.path.c_str());
         w32::HeadlessOptions options;
         options.width = 640;
@@ -125,6 +134,11 @@ protected:
     void TearDown() override {
         w32::SetModalLoopHook(nullptr);
         w32::SetProfileDirectory("");
+        if (hadLocale_) {
+            setenv("LC_ALL", savedLocale_.c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
     }
 
     std::string Ini() const { return dir / "TESSIVA.INI"; }
@@ -155,6 +169,10 @@ protected:
         w32::SetModalLoopHook(nullptr);
         return result;
     }
+
+private:
+    std::string savedLocale_;
+    bool hadLocale_ = false;
 };
 
 }  // namespace dialogtest

@@ -6,8 +6,9 @@ Usage: gtk_e2e.py --program TESSIVANE --host X11_HOST --shots DIR CASE
 
 Clicks go to the controls' positions: the dialog-unit rectangles of the
 template scaled by the dialog window's size (its client area is the
-template's 170 x 88 or 141 x 41 units). Screenshots land in DIR for a
-person to look at.
+template's 170 x 88 or 141 x 41 units, in English 190 x 88 or 170 x 41).
+The locale chooses the language (Japanese unless a case says otherwise).
+Screenshots land in DIR for a person to look at.
 """
 import argparse
 import os
@@ -31,12 +32,40 @@ CHECK_BOX = (9, 46, 101, 9)
 UP_DOWN = (68, 58, 7, 12)  # against the edit's right edge, as tall as the edit
 ABOUT_CAPTION = "Tessivane Vol.1の設定"
 PASSWORD_CAPTION = "Tessivane Vol.1"
+JAPANESE = "ja_JP.UTF-8"
+# The English settings dialog: wider, its buttons further right.
+ENGLISH_ABOUT_UNITS = (190, 88)
+ENGLISH_ABOUT_CAPTION = "Tessivane Vol.1 Settings"
+ENGLISH_OK = (143, 6, 43, 14)
+ENGLISH_PASSWORD_UNITS = (170, 41)
+ENGLISH_PASSWORD_OK = (65, 21, 40, 14)
+
+
+LOCALES = None  # a directory of locales made for this run, when needed
+
+
+def locale_env(locale):
+    """What the program's environment needs for a locale: nothing when the
+    system has it, else LOCPATH to a copy made with localedef (GTK then
+    titles its windows in UTF-8 as a user's system would)."""
+    global LOCALES
+    listed = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout.split()
+    if locale.replace("UTF-8", "utf8") in listed or locale in listed or locale.startswith("C."):
+        return {}
+    if LOCALES is None:
+        LOCALES = tempfile.mkdtemp(prefix="tessivane-locales-")
+    name, _, charset = locale.partition(".")
+    path = os.path.join(LOCALES, locale)
+    if not os.path.isdir(path):
+        subprocess.run(["localedef", "-i", name, "-f", charset or "UTF-8", path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return {"LOCPATH": LOCALES}
 
 
 class Dialog:
     """The program showing one dialog, found by its caption."""
 
-    def __init__(self, xvfb, switch, caption, units, ini=None):
+    def __init__(self, xvfb, switch, caption, units, ini=None, locale=JAPANESE, env=None):
         self.xvfb = xvfb
         self.work = tempfile.mkdtemp(prefix="tessivane-dialogs-")
         self.config = os.path.join(self.work, "config")
@@ -46,7 +75,9 @@ class Dialog:
             with open(self.ini, "w") as f:
                 f.write(ini)
         self.before = ini
-        env = dict(xvfb.env, TMPDIR=self.work)
+        env = dict(xvfb.env, TMPDIR=self.work, LANG=locale, **locale_env(locale), **(env or {}))
+        for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(variable, None)
         self.process = subprocess.Popen([ARGS.program, "--config-dir", self.config, switch], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
@@ -166,9 +197,10 @@ def settings_dialog_mnemonics_and_typing(xvfb):
         d.cleanup()
 
 
-def settings_dialog_cancels(xvfb):
-    for how in ("Cancel", "Escape", "close box"):
-        d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS, FILE)
+def settings_dialog_cancels(xvfb, ways=("Cancel", "Escape", "close box"), caption=ABOUT_CAPTION, units=ABOUT_UNITS,
+                            locale=JAPANESE):
+    for how in ways:
+        d = Dialog(xvfb, "/c", caption, units, FILE, locale=locale)
         try:
             d.click(CHECK_BOX, fx=0.05)
             d.click(UP_DOWN, fy=0.25)
@@ -199,8 +231,58 @@ def password_notice(xvfb):
         d.cleanup()
 
 
+def english_dialogs(xvfb):
+    """LANG=C.UTF-8: the English dialogs, which behave as the Japanese ones."""
+    d = Dialog(xvfb, "/c", ENGLISH_ABOUT_CAPTION, ENGLISH_ABOUT_UNITS, locale="C.UTF-8")
+    try:
+        d.shot("settings_dialog_english")
+        d.click(UP_DOWN, fy=0.25)
+        d.click(CHECK_BOX, fx=0.05)
+        d.keys("alt+s", "End")
+        d.click(ENGLISH_OK)
+        check(d.ended() == 0, "exit code 0")
+        check(d.file() == "[Vol1]\nSphereSize=100\nClearCheck=0\nClearTime=21\n", "OK wrote %r" % d.file())
+    finally:
+        d.cleanup()
+    settings_dialog_cancels(xvfb, ("Escape", "close box"), ENGLISH_ABOUT_CAPTION, ENGLISH_ABOUT_UNITS, "C.UTF-8")
+    d = Dialog(xvfb, "/a", PASSWORD_CAPTION, ENGLISH_PASSWORD_UNITS, locale="C.UTF-8")
+    try:
+        d.shot("password_notice_english")
+        d.keys("Escape")
+        time.sleep(0.5)
+        check(d.open(), "Esc leaves the notice open")
+        d.click(ENGLISH_PASSWORD_OK)
+        check(d.ended() == 0, "OK closes the notice; exit code 0")
+    finally:
+        d.cleanup()
+
+
+def japanese_without_japanese_font(xvfb):
+    """A Japanese locale where no font has Japanese glyphs: the English
+    dialog rather than boxes."""
+    work = tempfile.mkdtemp(prefix="tessivane-fonts-")
+    try:
+        config = os.path.join(work, "fonts.conf")
+        with open(config, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+                    "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s</cachedir>\n</fontconfig>\n"
+                    % os.path.join(work, "cache"))
+        check(os.path.isdir("/usr/share/fonts/truetype/dejavu"), "DejaVu fonts are installed (fonts-dejavu-core)")
+        d = Dialog(xvfb, "/c", ENGLISH_ABOUT_CAPTION, ENGLISH_ABOUT_UNITS, FILE, env={"FONTCONFIG_FILE": config})
+        try:
+            d.shot("settings_dialog_without_japanese_font")
+            d.keys("Escape")
+            check(d.ended() == 0, "exit code 0")
+            check(d.file() == FILE, "Esc left the file as it was")
+        finally:
+            d.cleanup()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 CASES = {f.__name__: f for f in (settings_dialog_clicks, settings_dialog_keyboard,
-                                  settings_dialog_mnemonics_and_typing, settings_dialog_cancels, password_notice)}
+                                  settings_dialog_mnemonics_and_typing, settings_dialog_cancels, password_notice,
+                                  english_dialogs, japanese_without_japanese_font)}
 
 
 def main():
@@ -219,6 +301,8 @@ def main():
         return 1
     finally:
         xvfb.stop()
+        if LOCALES is not None:
+            shutil.rmtree(LOCALES, ignore_errors=True)
     print("ok: %s" % ARGS.case)
     return 0
 

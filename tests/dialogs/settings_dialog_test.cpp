@@ -3,6 +3,8 @@
 // after.
 #include "tests/dialogs/dialog_fixture.h"
 
+#include <tuple>
+
 #include "resources/resource.h"
 
 namespace dialogtest {
@@ -143,10 +145,13 @@ const Session kSessions[] = {
     {"Cancel without a file creates none", nullptr, {Click(IDCANCEL)}, kUnchanged},
 };
 
-class SettingsDialog : public DialogTest, public ::testing::WithParamInterface<Session> {};
+// Every session runs on the Japanese and on the English templates, which
+// behave alike.
+class SettingsDialog : public DialogTest, public ::testing::WithParamInterface<std::tuple<Session, const char*>> {};
 
 TEST_P(SettingsDialog, Session) {
-    const Session& s = GetParam();
+    const Session& s = std::get<0>(GetParam());
+    UseLocale(std::get<1>(GetParam()));
     if (s.fileBefore != nullptr) WriteText(Ini(), s.fileBefore);
     LoadSettings();
     bool ownerDisabledWhileOpen = false;
@@ -168,10 +173,10 @@ TEST_P(SettingsDialog, Session) {
     }
 }
 
-std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
-    std::string name;
+std::string SessionName(const ::testing::TestParamInfo<std::tuple<Session, const char*>>& info) {
+    std::string name = std::string(std::get<1>(info.param)).substr(0, 2) == "ja" ? "Japanese" : "English";
     bool upper = true;
-    for (const char* p = info.param.name; *p != '\0'; ++p) {
+    for (const char* p = std::get<0>(info.param).name; *p != '\0'; ++p) {
         const char c = *p;
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
             name += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -183,7 +188,42 @@ std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SettingsDialog, ::testing::ValuesIn(kSessions), SessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SettingsDialog,
+                         ::testing::Combine(::testing::ValuesIn(kSessions), ::testing::Values("ja_JP.UTF-8", "C.UTF-8")),
+                         SessionName);
+
+// The locale chooses the templates' language: the caption and the texts.
+TEST_F(DialogTest, TheLocaleChoosesTheLanguage) {
+    const struct {
+        const char* locale;
+        const char* name;
+        DLGPROC procedure;
+        const char* caption;
+        int id;
+        const char* text;
+    } cases[] = {
+        {"ja_JP.UTF-8", RESOURCE_SETTINGS_DIALOG, SettingsDialogProc, "Tessivane Vol.1\x82\xcc\x90\xdd\x92\xe8", IDCANCEL,
+         "\xb7\xac\xdd\xbe\xd9"},
+        {"C.UTF-8", RESOURCE_SETTINGS_DIALOG, SettingsDialogProc, "Tessivane Vol.1 Settings", IDCANCEL, "Cancel"},
+        {"de_DE.UTF-8", RESOURCE_SETTINGS_DIALOG, SettingsDialogProc, "Tessivane Vol.1 Settings", IDC_CLEARCHECK,
+         "Clear the screen at intervals"},
+        {"C.UTF-8", RESOURCE_PASSWORD_DIALOG, PasDialogProc, "Tessivane Vol.1", IDOK, "OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.name);
+        UseLocale(c.locale);
+        std::string caption, text;
+        Run(c.name, c.procedure, {[&](HWND d) {
+                char buffer[128] = "";
+                GetWindowTextA(d, buffer, sizeof buffer);
+                caption = buffer;
+                text = ItemText(d, c.id);
+            },
+            Click(IDOK)});
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(text, c.text);
+    }
+}
 
 // The layout: the up-down control sits against the edit's right edge and
 // the edit gives up that width; the dialog stands at its template position

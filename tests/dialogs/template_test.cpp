@@ -1,8 +1,10 @@
 // The dialog templates as the layer reads them from the embedded compiled
 // resource script: styles, controls, rectangles, classes and the texts as
-// code page 932 bytes.
+// code page 932 bytes, in both languages; the language the loader picks,
+// and the strings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "resources/resource.h"
@@ -45,7 +47,8 @@ void ExpectItems(const w32::DialogTemplate& t, const Item* items, std::size_t co
 
 TEST(DialogTemplate, AboutHasItsElevenControls) {
     w32::DialogTemplate t;
-    ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_SETTINGS_DIALOG, &t));
+    ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_SETTINGS_DIALOG, w32::kLanguageJapanese, &t));
+    EXPECT_EQ(t.language, w32::kLanguageJapanese);
     EXPECT_EQ(t.style, kDialogStyle);
     EXPECT_EQ(t.exStyle, 0u);
     EXPECT_EQ(t.x, 18);
@@ -81,9 +84,163 @@ TEST(DialogTemplate, AboutHasItsElevenControls) {
     EXPECT_EQ(t.items[3].classAtom, 0);
 }
 
+// The English templates: the same identifiers, classes, styles and
+// mnemonics, their own font, texts and sizes.
+TEST(DialogTemplate, EnglishAboutHasTheSameControls) {
+    w32::DialogTemplate t;
+    ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_SETTINGS_DIALOG, w32::kLanguageEnglishUs, &t));
+    EXPECT_EQ(t.language, w32::kLanguageEnglishUs);
+    EXPECT_EQ(t.style, kDialogStyle);
+    EXPECT_EQ(t.x, 18);
+    EXPECT_EQ(t.y, 20);
+    EXPECT_EQ(t.cx, 190);
+    EXPECT_EQ(t.cy, 88);
+    EXPECT_EQ(t.caption, "Tessivane Vol.1 Settings");
+    EXPECT_EQ(t.pointSize, 8);
+    EXPECT_EQ(t.faceName, "MS Shell Dlg");
+    const Item items[] = {
+        {1, "button", kPush, 143, 6, 43, 14, "OK"},
+        {2, "button", kPush, 143, 23, 43, 14, "Cancel"},
+        {0xFFFF, "button", kGroup, 4, 3, 134, 30, "&Size"},
+        {104, "msctls_trackbar32", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 32, 12, 80, 17, ""},
+        {0xFFFF, "button", kGroup, 4, 35, 134, 40, "&Clear screen"},
+        {102, "button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 9, 46, 125, 9,
+         "Clear the screen at intervals"},
+        {103, "edit", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 44, 58, 31, 12, ""},
+        {105, "msctls_updown32", WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 68, 59, 6, 9, ""},
+        {0xFFFF, "static", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 77, 61, 58, 8, "seconds (1-120)"},
+        {0xFFFF, "static", WS_CHILD | WS_VISIBLE | SS_LEFT, 114, 15, 22, 8, "Large"},
+        {0xFFFF, "static", WS_CHILD | WS_VISIBLE | SS_LEFT, 9, 15, 22, 8, "Small"},
+    };
+    ExpectItems(t, items, sizeof items / sizeof items[0]);
+}
+
+TEST(DialogTemplate, EnglishPasDialog) {
+    w32::DialogTemplate t;
+    ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_PASSWORD_DIALOG, w32::kLanguageEnglishUs, &t));
+    EXPECT_EQ(t.language, w32::kLanguageEnglishUs);
+    EXPECT_EQ(t.style, kDialogStyle);
+    EXPECT_EQ(t.cx, 170);
+    EXPECT_EQ(t.cy, 41);
+    EXPECT_EQ(t.caption, "Tessivane Vol.1");
+    EXPECT_EQ(t.faceName, "MS Shell Dlg");
+    const Item items[] = {
+        {0xFFFF, "static", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 8, 8, 158, 8,
+         "This screen saver has no password function."},
+        {1, "button", kPush, 65, 21, 40, 14, "OK"},
+    };
+    ExpectItems(t, items, sizeof items / sizeof items[0]);
+}
+
+// The loader's choice of a language: the one asked for, one of its primary
+// language, else US English.
+TEST(DialogTemplate, LanguageOfTheTemplateFound) {
+    const struct {
+        LANGID asked;
+        LANGID found;
+    } cases[] = {
+        {0x0411, 0x0411},  // Japanese
+        {0x0409, 0x0409},  // US English
+        {0x0809, 0x0409},  // British English: US English
+        {0x0407, 0x0409},  // German: US English
+        {0x0000, 0x0409},  // neutral: US English
+        {0x0811, 0x0411},  // another Japanese sublanguage: Japanese
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        w32::DialogTemplate t;
+        ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_SETTINGS_DIALOG, c.asked, &t));
+        EXPECT_EQ(t.language, c.found);
+    }
+}
+
+TEST(DialogTemplate, LanguageOfTheLocale) {
+    const struct {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        LANGID language;
+    } cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", 0x0411},
+        {nullptr, nullptr, "ja", 0x0411},
+        {nullptr, nullptr, "ja_JP.eucJP", 0x0411},
+        {nullptr, nullptr, "C.UTF-8", 0x0409},
+        {nullptr, nullptr, "de_DE.UTF-8", 0x0409},
+        {nullptr, nullptr, "jam_JM", 0x0409},  // Jamaican Creole, not Japanese
+        {nullptr, nullptr, nullptr, 0x0409},
+        {"", "", "", 0x0409},
+        {"C.UTF-8", nullptr, "ja_JP.UTF-8", 0x0409},     // LC_ALL first
+        {"", "ja_JP.UTF-8", "C.UTF-8", 0x0411},          // then LC_MESSAGES
+        {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", 0x0409},
+        {"ja_JP.UTF-8", "en_US.UTF-8", "C", 0x0411},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcMessages ? c.lcMessages : "-") + " " +
+                     (c.lang ? c.lang : "-"));
+        EXPECT_EQ(w32::LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.language);
+    }
+}
+
+// LC_ALL set for a test, as it was afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* locale) {
+        const char* saved = std::getenv("LC_ALL");
+        had_ = saved != nullptr;
+        if (had_) saved_ = saved;
+        Use(locale);
+    }
+    ~ScopedLocale() {
+        if (had_) {
+            setenv("LC_ALL", saved_.c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+    }
+    void Use(const char* locale) { setenv("LC_ALL", locale, 1); }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+// Where the display cannot show Japanese, a Japanese user gets English.
+TEST(DialogTemplate, ResourceLanguageFallsBackToEnglish) {
+    ScopedLocale locale("ja_JP.UTF-8");
+    EXPECT_EQ(GetUserDefaultUILanguage(), w32::kLanguageJapanese);
+    EXPECT_EQ(w32::ResourceLanguage(), w32::kLanguageJapanese);
+    w32::SetShowableLanguageCheck([](LANGID language) { return language != w32::kLanguageJapanese; });
+    EXPECT_EQ(w32::ResourceLanguage(), w32::kLanguageEnglishUs);
+    w32::SetShowableLanguageCheck([](LANGID) { return true; });
+    EXPECT_EQ(w32::ResourceLanguage(), w32::kLanguageJapanese);
+    w32::SetShowableLanguageCheck(nullptr);
+}
+
+// String 1 names the saver in both languages; string 2 is the message
+// for a failed save, as code page 932 text, cut whole characters at a time.
+TEST(DialogTemplate, Strings) {
+    ScopedLocale locale("ja_JP.UTF-8");
+    char text[64];
+    EXPECT_EQ(LoadStringA(nullptr, IDS_DESCRIPTION, text, sizeof text), 15);
+    EXPECT_STREQ(text, "Tessivane Vol.1");
+    const std::string saveFailed = w32::Utf8ToCp932("設定を保存できませんでした。");
+    EXPECT_EQ(LoadStringA(nullptr, IDS_SAVE_FAILED, text, sizeof text), static_cast<int>(saveFailed.size()));
+    EXPECT_EQ(text, saveFailed);
+    EXPECT_EQ(LoadStringA(nullptr, IDS_SAVE_FAILED, text, 4), 2);  // 設 and half of 定 do not fit in 3 bytes
+    EXPECT_EQ(std::string(text), saveFailed.substr(0, 2));
+    EXPECT_EQ(LoadStringA(nullptr, 3, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    locale.Use("C.UTF-8");
+    EXPECT_EQ(LoadStringA(nullptr, IDS_DESCRIPTION, text, sizeof text), 15);
+    EXPECT_STREQ(text, "Tessivane Vol.1");
+    LoadStringA(nullptr, IDS_SAVE_FAILED, text, sizeof text);
+    EXPECT_STREQ(text, "The settings could not be saved.");
+}
+
 TEST(DialogTemplate, PasDialogHasItsTextAndOk) {
     w32::DialogTemplate t;
-    ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_PASSWORD_DIALOG, &t));
+    ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_PASSWORD_DIALOG, w32::kLanguageJapanese, &t));
+    EXPECT_EQ(t.language, w32::kLanguageJapanese);
     EXPECT_EQ(t.style, kDialogStyle);
     EXPECT_EQ(t.x, 49);
     EXPECT_EQ(t.y, 42);
@@ -122,7 +279,8 @@ TEST(DialogTemplate, LookUpByName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(IS_INTRESOURCE(c.name) ? std::string("ordinal") : std::string(c.name));
-        EXPECT_EQ(w32::FindResourceInImage(image, size, c.type, c.name, &data, &length), c.found);
+        EXPECT_EQ(w32::FindResourceInImage(image, size, c.type, c.name, w32::kLanguageJapanese, &data, &length),
+                  c.found);
     }
 }
 
@@ -133,7 +291,8 @@ TEST(DialogTemplate, TruncatedOrExtendedTemplatesAreRefused) {
     const BYTE* image = w32::EmbeddedResources(&size);
     const BYTE* data = nullptr;
     std::size_t length = 0;
-    ASSERT_TRUE(w32::FindResourceInImage(image, size, w32::kResourceTypeDialog, "About", &data, &length));
+    ASSERT_TRUE(w32::FindResourceInImage(image, size, w32::kResourceTypeDialog, "About", w32::kLanguageJapanese, &data,
+                                         &length));
     w32::DialogTemplate t;
     ASSERT_TRUE(w32::ParseDialogTemplate(data, length, &t));
     for (std::size_t cut = 0; cut < length; ++cut) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compiles the resource script with the toolchain's resource compiler and
 reads the binary resources back: the two dialog templates control by
-control, the window icon's images, the manifest and the version block.
+control, the string table in both languages, the window icon's images,
+the manifest and the version block.
 
     check_resources.py --windres WINDRES --script tessivane.rc --work DIR"""
 
@@ -23,8 +24,8 @@ SS_LEFT = 0x0
 TBS_AUTOTICKS = 0x1
 UDS_ALIGNRIGHT, UDS_AUTOBUDDY = 0x4, 0x10
 
-RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
-LANG_JAPANESE = 0x0411
+RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24
+LANG_JAPANESE, LANG_ENGLISH_US = 0x0411, 0x0409
 
 BUTTON, EDIT, STATIC = 0x80, 0x81, 0x82
 CHILD = WS_CHILD | WS_VISIBLE
@@ -84,6 +85,7 @@ def read_sz_or_ord(data, offset):
 
 
 def read_resources(data):
+    """(type, name) -> {language: data}."""
     resources = {}
     offset = 0
     while offset < len(data):
@@ -94,7 +96,7 @@ def read_resources(data):
         _, _, language, _, _ = struct.unpack_from("<IHHII", data, at)
         body = data[offset + header_size:offset + header_size + size]
         if size:
-            resources[(kind, name)] = (language, body)
+            resources.setdefault((kind, name), {})[language] = body
         offset = align(offset + header_size + size)
     return resources
 
@@ -124,13 +126,17 @@ def parse_dialog(body):
             "class": window_class, "caption": caption, "font": font, "controls": controls}
 
 
+def only(resources, key):
+    """The one language's data of a resource that has one, else None."""
+    languages = resources.get(key, {})
+    return next(iter(languages.values())) if len(languages) == 1 else None
+
+
 def check_dialog(resources, name, expected):
-    entry = resources.get((RT_DIALOG, name))
-    check(entry is not None, "dialog template %s is there" % name)
-    if entry is None:
+    body = resources.get((RT_DIALOG, name), {}).get(LANG_JAPANESE)
+    check(body is not None, "dialog template %s is there in Japanese" % name)
+    if body is None:
         return
-    language, body = entry
-    check(language == LANG_JAPANESE, "%s: language Japanese" % name)
     check(struct.unpack_from("<H", body, 2)[0] != 0xFFFF, "%s: a standard template, not an extended one" % name)
     dialog = parse_dialog(body)
     check(dialog["style"] == expected["style"], "%s: style %#x (found %#x)" % (name, expected["style"], dialog["style"]))
@@ -161,18 +167,51 @@ def check_dialog(resources, name, expected):
     check(encodable, "%s: every text is a text of code page 932" % name)
 
 
+def read_string_table(body):
+    """The 16 strings of a string table block, each a count and UTF-16."""
+    strings, at = [], 0
+    for _ in range(16):
+        count = struct.unpack_from("<H", body, at)[0]
+        strings.append(body[at + 2:at + 2 + 2 * count].decode("utf-16-le"))
+        at += 2 + 2 * count
+    return strings
+
+
+# String id, language, the text (None: any text that is not empty).
+STRINGS = [
+    (1, LANG_JAPANESE, "Tessivane Vol.1"),
+    (1, LANG_ENGLISH_US, "Tessivane Vol.1"),
+    (2, LANG_JAPANESE, "設定を保存できませんでした。"),
+    (2, LANG_ENGLISH_US, "The settings could not be saved."),
+]
+
+
+def check_strings(resources):
+    for string_id, language, want in STRINGS:
+        # Strings n * 16 to n * 16 + 15 make block n + 1.
+        body = resources.get((RT_STRING, string_id // 16 + 1), {}).get(language)
+        found = read_string_table(body)[string_id % 16] if body is not None else None
+        check(found == want, "string %d in language %#x: %r (found %r)" % (string_id, language, want, found))
+        if language == LANG_JAPANESE and found:
+            try:
+                found.encode("cp932")
+                encodable = True
+            except UnicodeEncodeError:
+                encodable = False
+            check(encodable, "string %d in Japanese is a text of code page 932" % string_id)
+
+
 def check_icon(resources):
-    entry = resources.get((RT_GROUP_ICON, "WINDOWICON"))
-    check(entry is not None, "icon WindowIcon is there")
-    if entry is None:
+    body = only(resources, (RT_GROUP_ICON, "WINDOWICON"))
+    check(body is not None, "icon WindowIcon is there")
+    if body is None:
         return
-    body = entry[1]
     _, kind, count = struct.unpack_from("<HHH", body, 0)
     sizes = []
     for i in range(count):
         width, height, colours, _, planes, bits, size, image_id = struct.unpack_from("<BBBBHHIH", body, 6 + 14 * i)
-        image = resources.get((RT_ICON, image_id))
-        header = struct.unpack_from("<IiiHH", image[1], 0) if image else None
+        image = only(resources, (RT_ICON, image_id))
+        header = struct.unpack_from("<IiiHH", image, 0) if image else None
         check(colours == 16 and bits == 4 and header is not None and header[4] == 4
               and header[1] == width and header[2] == 2 * height,
               "icon image %dx%d: 16 colours, 4 bits a pixel" % (width, height))
@@ -181,11 +220,11 @@ def check_icon(resources):
 
 
 def check_manifest(resources):
-    entry = resources.get((RT_MANIFEST, 1))
-    check(entry is not None, "application manifest is there")
-    if entry is None:
+    body = only(resources, (RT_MANIFEST, 1))
+    check(body is not None, "application manifest is there")
+    if body is None:
         return
-    root = ElementTree.fromstring(entry[1])
+    root = ElementTree.fromstring(body)
     aware = [e.text.strip() for e in root.iter() if e.tag.endswith("}dpiAware")]
     check(aware == ["true"], "the manifest declares the program DPI-aware")
 
@@ -205,11 +244,11 @@ def read_version_node(data, offset):
 
 
 def check_version(resources):
-    entry = resources.get((RT_VERSION, 1))
-    check(entry is not None, "version block is there")
-    if entry is None:
+    body = only(resources, (RT_VERSION, 1))
+    check(body is not None, "version block is there")
+    if body is None:
         return
-    root, _ = read_version_node(entry[1], 0)
+    root, _ = read_version_node(body, 0)
     fixed = struct.unpack_from("<13I", root["value"], 0)
     check(root["key"] == "VS_VERSION_INFO" and fixed[0] == 0xFEEF04BD, "version block: fixed file information")
     check((fixed[2], fixed[3]) == (0x00010014, 0), "file version 1.20.0.0")
@@ -244,6 +283,7 @@ def main():
         resources = read_resources(f.read())
     for name, expected in DIALOGS.items():
         check_dialog(resources, name, expected)
+    check_strings(resources)
     check_icon(resources)
     check_manifest(resources)
     check_version(resources)

@@ -3,6 +3,12 @@
 // built with MinGW and run on Wine (the real user32 and comctl32), and
 // built on our layer with the headless display. Prints one line a check;
 // exits with 0 when every check passed.
+//
+// On Windows, given the saver's file (dialog_conformance SAVER), it instead
+// makes the saver's English dialogs from their templates with the real
+// dialog manager and measures each static's, push button's, check box's
+// and group box's text in the font the control was given against the room
+// its client area leaves the text.
 #include "winapi/win32.h"
 
 #include <cstdio>
@@ -182,9 +188,109 @@ void TrackbarTable(HWND parent) {
     Check(ScrollCount == 0, "messages of the program are not reported back as scrolling");
 }
 
+#ifdef _WIN32
+INT_PTR CALLBACK QuietProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// A control's text as it is drawn: a lone '&' marks the mnemonic and takes
+// no room, "&&" is one '&'.
+std::wstring DrawnText(const wchar_t* text) {
+    std::wstring out;
+    for (const wchar_t* p = text; *p != L'\0'; ++p) {
+        if (*p == L'&' && p[1] == L'&') {
+            out += L'&';
+            ++p;
+        } else if (*p != L'&') {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+    char out[256] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
+// Room for the text in the control's client width, as the button and
+// static controls draw: a static's text starts at its left edge; a check
+// box's after its box (SM_CXMENUCHECK) and a gap; a push button's inside
+// its 3-D frame and the focus rectangle; a group box's title between two
+// average characters' indents.
+int TextRoom(HWND control, int clientWidth, int averageCharWidth) {
+    wchar_t className[32] = L"";
+    GetClassNameW(control, className, 32);
+    if (lstrcmpiW(className, L"Static") == 0) return clientWidth;
+    const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) return clientWidth - GetSystemMetrics(SM_CXMENUCHECK) - 4;
+    if (type == BS_GROUPBOX) return clientWidth - 2 * averageCharWidth;
+    return clientWidth - 2 * GetSystemMetrics(SM_CXEDGE) - 4;
+}
+
+int MeasureEnglishDialogs(const char* saver) {
+    HMODULE module = LoadLibraryExA(saver, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Check(module != nullptr, std::string("the saver's file opens: ") + saver);
+    if (module == nullptr) return 1;
+    const wchar_t* names[] = {L"About", L"PasDialog"};
+    for (const wchar_t* name : names) {
+        HRSRC found = FindResourceExW(module, reinterpret_cast<LPCWSTR>(RT_DIALOG), name,
+                                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        const void* data = found != nullptr ? LockResource(LoadResource(module, found)) : nullptr;
+        Check(data != nullptr, "the English template " + Narrow(name) + " is there");
+        if (data == nullptr) continue;
+        HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), static_cast<LPCDLGTEMPLATEW>(data),
+                                                 nullptr, QuietProc, 0);
+        Check(dialog != nullptr, "the English " + Narrow(name) + " is made from its template");
+        if (dialog == nullptr) continue;
+        HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+        LOGFONTW face = {};
+        GetObjectW(dialogFont, sizeof face, &face);
+        std::printf("%s: font %s, %ld px high\n", Narrow(name).c_str(), Narrow(face.lfFaceName).c_str(),
+                    static_cast<long>(face.lfHeight));
+        for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+            wchar_t className[32] = L"";
+            GetClassNameW(control, className, 32);
+            if (lstrcmpiW(className, L"Static") != 0 && lstrcmpiW(className, L"Button") != 0) continue;
+            wchar_t text[128] = L"";
+            GetWindowTextW(control, text, 128);
+            const std::wstring drawn = DrawnText(text);
+            HDC dc = GetDC(control);
+            HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+            HGDIOBJ old = SelectObject(dc, font != nullptr ? font : dialogFont);
+            SIZE extent = {};
+            GetTextExtentPoint32W(dc, drawn.c_str(), static_cast<int>(drawn.size()), &extent);
+            TEXTMETRICW metrics = {};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, old);
+            ReleaseDC(control, dc);
+            RECT client = {};
+            GetClientRect(control, &client);
+            const int room = TextRoom(control, client.right, metrics.tmAveCharWidth);
+            char what[240];
+            std::snprintf(what, sizeof what, "\"%s\" fits: %ld px of %d px (client %ld px)", Narrow(drawn).c_str(),
+                          static_cast<long>(extent.cx), room, static_cast<long>(client.right));
+            Check(extent.cx > 0 && extent.cx <= room, what);
+        }
+        DestroyWindow(dialog);
+    }
+    FreeLibrary(module);
+    std::printf("%d failed\n", Failures);
+    return Failures == 0 ? 0 : 1;
+}
+#endif
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    if (argc == 2) {
+        InitCommonControls();
+        return MeasureEnglishDialogs(argv[1]);
+    }
+#else
+    (void)argc;
+    (void)argv;
+#endif
 #ifndef _WIN32
     w32::StartHeadless(w32::HeadlessOptions());
 #endif

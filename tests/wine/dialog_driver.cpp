@@ -2,7 +2,7 @@
 //
 //   dialog_driver SAVER SWITCH ACTION...
 //
-// starts "SAVER SWITCH" (/c or /a), finds its dialog by the caption, then
+// starts "SAVER SWITCH" (/c or /a), finds its dialog by its process, then
 // takes the actions in order, each sending the messages the dialog gets
 // when the user works the control:
 //
@@ -35,6 +35,8 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/wine/process_dialog.h"
+
 namespace {
 
 int Failures = 0;
@@ -44,9 +46,6 @@ void Check(bool ok, const std::string& what) {
     std::fflush(stdout);
     if (!ok) ++Failures;
 }
-
-const wchar_t kAboutCaption[] = L"Tessivane Vol.1\u306e\u8a2d\u5b9a";
-const wchar_t kPasswordCaption[] = L"Tessivane Vol.1";
 
 const int kCheckBox = 102;
 const int kEdit = 103;
@@ -63,11 +62,12 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return static_cast<LRESULT>(result);
 }
 
-HWND WaitForDialog(const wchar_t* caption, HANDLE process) {
+// The saver's dialog, found by its process (its caption is in the
+// language the system chose); null when none shows within 20 s.
+HWND WaitForDialog(const PROCESS_INFORMATION& process) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
-        HWND dialog = FindWindowW(L"#32770", caption);
-        if (dialog && IsWindowVisible(dialog)) return dialog;
-        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) return nullptr;
+        if (HWND dialog = VisibleDialogOfProcess(process.dwProcessId)) return dialog;
+        if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) return nullptr;
     }
     return nullptr;
 }
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool settings = std::strcmp(argv[2], "/c") == 0;
-    HWND dialog = WaitForDialog(settings ? kAboutCaption : kPasswordCaption, process.hProcess);
+    HWND dialog = WaitForDialog(process);
     Check(dialog != nullptr, settings ? "the settings dialog is open" : "the password notice is open");
     if (dialog != nullptr) {
         for (int i = 3; i < argc; ++i) Act(dialog, argv[i]);

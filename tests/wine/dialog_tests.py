@@ -5,10 +5,13 @@ prefix read afterwards.
 
     dialog_tests.py --arch i686|x86_64 --bin DIR [--shots DIR]
 
-DIR holds tessivane.scr, dialog_driver.exe and dialog_conformance.exe of
-that build (the last checks the dialog functions and controls against the
-same table as on our layer). One Wine
-prefix (Japanese locale, so the ANSI code page is 932) serves all cases."""
+DIR holds tessivane.scr, dialog_driver.exe, dialog_conformance.exe and
+host.exe of that build (the conformance program checks the dialog
+functions and controls against the same table as on our layer; the host
+reads back the dialogs' texts). Two Wine prefixes serve the cases: one in
+a Japanese locale (ANSI code page 932), where every case runs, and one in
+an English locale (LANG=C.UTF-8, code page 1252), booted meanwhile, for
+the dialogs' texts and the ways to close them."""
 
 import argparse
 import os
@@ -16,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -61,6 +65,18 @@ SESSIONS = [
 ]
 
 
+# The cases that run in the English locale too: the texts, OK writing the
+# three keys, and the ways to close the dialogs that write nothing.
+ENGLISH_SESSIONS = ["without a file OK writes the defaults", "Esc writes nothing", "the close box writes nothing",
+                    "the notice stays open for Esc and the close box; OK closes it"]
+
+# Locale, its name in the log, the sessions, the language of the texts.
+LOCALES = [
+    ("ja_JP.UTF-8", "Japanese", [s[0] for s in SESSIONS], "ja"),
+    ("C.UTF-8", "English", ENGLISH_SESSIONS, "en"),
+]
+
+
 def settings_path(wine):
     return os.path.join(wine.prefix, "drive_c", "windows", "TESSIVA.INI")
 
@@ -86,6 +102,33 @@ def screenshot(args, display, wine, driver, saver, switch, name):
     process.wait(timeout=60)
 
 
+def run_sessions(args, wine, display, names, language, failed):
+    saver = os.path.join(args.bin, "tessivane.scr")
+    driver = os.path.join(args.bin, "dialog_driver.exe")
+    host = os.path.join(args.bin, "host.exe")
+    tag = " (%s)" % language
+    for switch in ("/c", "/a"):
+        print("== the texts of %s%s" % (switch, tag), flush=True)
+        wine.write_settings(None)
+        code, _ = wine.run(display, host, "dialog", saver, switch, language, timeout=60)
+        if code != 0:
+            failed.append("texts of %s%s" % (switch, tag))
+    for name, switch, before, actions, after in SESSIONS:
+        if name not in names:
+            continue
+        print("== " + name + tag, flush=True)
+        wine.write_settings(before)
+        written_before = read_settings(wine)
+        code, _ = wine.run(display, driver, saver, switch, *actions, timeout=90)
+        now = read_settings(wine)
+        want = written_before if after is UNCHANGED else crlf(after)
+        ok = code == 0 and now == want
+        if now != want:
+            print("FAILED: the file is %r, expected %r" % (now, want))
+        if not ok:
+            failed.append(name + tag)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--arch", choices=["i686", "x86_64"], required=True)
@@ -97,34 +140,42 @@ def main():
     root = tempfile.mkdtemp(prefix="tessivane-wine-dialogs-")
     log = open(os.path.join(root, "log"), "w")
     failed = []
-    wine = display = None
+    wines = []
+    display = None
     try:
-        wine = wine_tests.Wine(args.arch, root, log)
         display = wine_tests.Display(24, log)
-        wine.boot(display)
-        for name, switch, before, actions, after in SESSIONS:
-            print("== " + name, flush=True)
-            wine.write_settings(before)
-            written_before = read_settings(wine)
-            code, _ = wine.run(display, driver, saver, switch, *actions, timeout=90)
-            now = read_settings(wine)
-            want = written_before if after is UNCHANGED else crlf(after)
-            ok = code == 0 and now == want
-            if now != want:
-                print("FAILED: the file is %r, expected %r" % (now, want))
-            if not ok:
-                failed.append(name)
-        print("== the dialog functions and controls as the settings dialog uses them", flush=True)
-        code, _ = wine.run(display, os.path.join(args.bin, "dialog_conformance.exe"), timeout=60)
-        if code != 0:
-            failed.append("dialog conformance")
-        if args.shots:
-            os.makedirs(args.shots, exist_ok=True)
-            wine.write_settings(FILE)
-            screenshot(args, display, wine, driver, saver, "/c", "settings-dialog")
-            screenshot(args, display, wine, driver, saver, "/a", "password-notice")
+        for locale, name, _, _ in LOCALES:
+            wines.append(wine_tests.Wine(args.arch, root, log, locale, "prefix-" + name.lower()))
+        # The other prefixes boot while the first one's cases run.
+        boots = [threading.Thread(target=w.boot, args=(display,)) for w in wines[1:]]
+        for boot in boots:
+            boot.start()
+        wines[0].boot(display)
+        for index, (wine, (locale, name, sessions, language)) in enumerate(zip(wines, LOCALES)):
+            if index > 0:
+                boots[index - 1].join()
+            print("==== %s locale (%s)" % (name, locale), flush=True)
+            run_sessions(args, wine, display, sessions, language, failed)
+            conformance = os.path.join(args.bin, "dialog_conformance.exe")
+            if index == 0:
+                print("== the dialog functions and controls as the settings dialog uses them", flush=True)
+                code, _ = wine.run(display, conformance, timeout=60)
+                if code != 0:
+                    failed.append("dialog conformance")
+            else:
+                print("== every text of the English dialogs fits its control", flush=True)
+                code, _ = wine.run(display, conformance, wine_tests.windows_path(saver), timeout=60)
+                if code != 0:
+                    failed.append("English texts fit")
+            if args.shots:
+                os.makedirs(args.shots, exist_ok=True)
+                wine.write_settings(FILE)
+                suffix = "" if index == 0 else "-" + name.lower()
+                screenshot(args, display, wine, driver, saver, "/c", "settings-dialog" + suffix)
+                screenshot(args, display, wine, driver, saver, "/a", "password-notice" + suffix)
+            wine.kill()
     finally:
-        if wine is not None:
+        for wine in wines:
             wine.kill()
         if display is not None:
             display.close()
@@ -133,7 +184,8 @@ def main():
             print("log kept in " + root)
         else:
             shutil.rmtree(root, ignore_errors=True)
-    print("%d passed, %d failed" % (len(SESSIONS) + 1 - len(failed), len(failed)))
+    total = sum(len(sessions) + 3 for _, _, sessions, _ in LOCALES)
+    print("%d passed, %d failed" % (total - len(failed), len(failed)))
     for name in failed:
         print("failed: " + name)
     return 1 if failed else 0

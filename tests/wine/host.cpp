@@ -5,14 +5,17 @@
 //                             waits until FILE exists (the test has seen the
 //                             saver's pixels on the screen), destroys the
 //                             window and checks that the saver ends with 0.
-//   host dialog SAVER SWITCH  starts "SAVER SWITCH" (/c or /a), finds the
-//                             dialog by its caption, checks its controls,
+//   host dialog SAVER SWITCH [ja|en]
+//                             starts "SAVER SWITCH" (/c or /a), finds its
+//                             dialog, checks its caption and its controls'
+//                             texts in that language (Japanese unless told),
 //                             closes it and checks that the saver ends with 0.
 //   host message SAVER TEXT ARGS...
 //                             starts "SAVER ARGS...", finds its message box,
 //                             checks its text, presses OK and checks that the
 //                             saver ends with 0.
 //   host icon SAVER           loads the saver's icon at both of its sizes.
+//   host strings SAVER        reads string 1 in both languages.
 //   host saver DEPTH          checks the running full-screen saver's window,
 //                             the screen's depth (8: a 256-entry palette)
 //                             and the ANSI code page (932).
@@ -25,6 +28,8 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+
+#include "tests/wine/process_dialog.h"
 
 namespace {
 
@@ -151,11 +156,15 @@ struct ControlExpectation {
     const wchar_t* text;
 };
 
-// Captions and texts, as UTF-16 escapes of the dialog templates' texts.
-const wchar_t kAboutCaption[] = L"Tessivane Vol.1\u306e\u8a2d\u5b9a";
-const wchar_t kPasswordCaption[] = L"Tessivane Vol.1";
+// Captions and texts, as UTF-16 escapes of the dialog templates' texts, in
+// both languages of the templates.
+struct DialogExpectation {
+    const wchar_t* caption;
+    const ControlExpectation* controls;
+    int count;
+};
 
-const ControlExpectation kAboutControls[] = {
+const ControlExpectation kAboutJapanese[] = {
     {1, "Button", L"OK"},
     {2, "Button", L"\uff77\uff6c\uff9d\uff7e\uff99"},
     {-1, "Button", L"\u5927\u304d\u3055(&S)"},
@@ -169,18 +178,55 @@ const ControlExpectation kAboutControls[] = {
     {-1, "Static", L"\u5c0f"},
 };
 
-const ControlExpectation kPasswordControls[] = {
+const ControlExpectation kPasswordJapanese[] = {
     {-1, "Static", L"\uff8a\uff9f\uff7d\uff9c\uff70\uff84\uff9e\u6a5f\u80fd\u306b\u306f\u5bfe\u5fdc\u3057\u3066\u3044\u307e\u305b\u3093\uff0e"},
     {1, "Button", L"OK"},
 };
 
-HWND WaitForDialog(const wchar_t* caption, DWORD milliseconds) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
-        HWND dialog = FindWindowW(L"#32770", caption);
-        if (dialog && IsWindowVisible(dialog)) return dialog;
+const DialogExpectation kJapanese[] = {
+    {L"Tessivane Vol.1\u306e\u8a2d\u5b9a", kAboutJapanese, sizeof kAboutJapanese / sizeof kAboutJapanese[0]},
+    {L"Tessivane Vol.1", kPasswordJapanese, sizeof kPasswordJapanese / sizeof kPasswordJapanese[0]},
+};
+
+const ControlExpectation kAboutEnglish[] = {
+    {1, "Button", L"OK"},
+    {2, "Button", L"Cancel"},
+    {-1, "Button", L"&Size"},
+    {104, "msctls_trackbar32", nullptr},
+    {-1, "Button", L"&Clear screen"},
+    {102, "Button", L"Clear the screen at intervals"},
+    {103, "Edit", nullptr},
+    {105, "msctls_updown32", nullptr},
+    {-1, "Static", L"seconds (1-120)"},
+    {-1, "Static", L"Large"},
+    {-1, "Static", L"Small"},
+};
+
+const ControlExpectation kPasswordEnglish[] = {
+    {-1, "Static", L"This screen saver has no password function."},
+    {1, "Button", L"OK"},
+};
+
+const DialogExpectation kEnglish[] = {
+    {L"Tessivane Vol.1 Settings", kAboutEnglish, sizeof kAboutEnglish / sizeof kAboutEnglish[0]},
+    {L"Tessivane Vol.1", kPasswordEnglish, sizeof kPasswordEnglish / sizeof kPasswordEnglish[0]},
+};
+
+// The saver's dialog or message box, within the time; null without one.
+HWND WaitForBox(const PROCESS_INFORMATION& process, DWORD milliseconds) {
+    HWND found = nullptr;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < milliseconds && !found;) {
         PumpFor(100);
+        found = VisibleDialogOfProcess(process.dwProcessId);
     }
-    return nullptr;
+    return found;
+}
+
+// A UTF-16 text as UTF-8, for the log.
+std::string Utf8(const wchar_t* text) {
+    char out[512] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return out;
 }
 
 void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
@@ -190,14 +236,14 @@ void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
         char className[64] = "";
         GetClassNameA(control, className, sizeof className);
         int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(control)));
-        char what[160];
+        char what[240];
         std::snprintf(what, sizeof what, "control %d: id %d (found %d), class %s (found %s)", index + 1,
                       expected[index].id, id, expected[index].className, className);
         Check(id == expected[index].id && lstrcmpiA(className, expected[index].className) == 0, what);
         if (expected[index].text) {
             wchar_t text[128] = L"";
             GetWindowTextW(control, text, 128);
-            std::snprintf(what, sizeof what, "control %d: its text", index + 1);
+            std::snprintf(what, sizeof what, "control %d: its text (found \"%s\")", index + 1, Utf8(text).c_str());
             Check(std::wcscmp(text, expected[index].text) == 0, what);
         }
     }
@@ -206,22 +252,25 @@ void CheckControls(HWND dialog, const ControlExpectation* expected, int count) {
     Check(index == count, what);
 }
 
-int RunDialog(const char* saver, const char* runSwitch) {
+int RunDialog(const char* saver, const char* runSwitch, const DialogExpectation* language) {
     bool settings = std::strcmp(runSwitch, "/c") == 0;
+    const DialogExpectation& expected = language[settings ? 0 : 1];
+    std::printf("ANSI code page %u, user interface language %#x\n", GetACP(), GetUserDefaultUILanguage());
     PROCESS_INFORMATION process;
     bool started = StartSaver(saver, runSwitch, &process);
     Check(started, "saver started");
     if (!started) return 1;
-    HWND dialog = WaitForDialog(settings ? kAboutCaption : kPasswordCaption, 15000);
-    Check(dialog != nullptr, settings ? "the settings dialog is open, with its caption"
-                                      : "the password notice is open, with its caption");
+    HWND dialog = WaitForBox(process, 15000);
+    Check(dialog != nullptr, settings ? "the settings dialog is open" : "the password notice is open");
     if (dialog) {
-        if (settings) {
-            CheckControls(dialog, kAboutControls, sizeof kAboutControls / sizeof kAboutControls[0]);
-            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        } else {
-            CheckControls(dialog, kPasswordControls, sizeof kPasswordControls / sizeof kPasswordControls[0]);
-            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        wchar_t caption[128] = L"";
+        GetWindowTextW(dialog, caption, 128);
+        char what[240];
+        std::snprintf(what, sizeof what, "its caption (found \"%s\")", Utf8(caption).c_str());
+        Check(std::wcscmp(caption, expected.caption) == 0, what);
+        CheckControls(dialog, expected.controls, expected.count);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (!settings) {
             PumpFor(700);
             Check(IsWindow(dialog) && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT,
                   "the cancel command leaves the notice open");
@@ -269,24 +318,6 @@ int RunSaverCheck(int depth) {
 
 // ---- message boxes ---------------------------------------------------------
 
-struct BoxSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM lParam) {
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    char className[16] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (processId == search->processId && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 int RunMessageCheck(const char* saver, const char* text, int argc, char** argv) {
     std::string arguments;
     for (int i = 0; i < argc; ++i) arguments += std::string(i ? " " : "") + argv[i];
@@ -294,20 +325,16 @@ int RunMessageCheck(const char* saver, const char* text, int argc, char** argv) 
     bool started = StartSaver(saver, arguments.c_str(), &process);
     Check(started, "saver started");
     if (!started) return 1;
-    BoxSearch search = {process.dwProcessId, nullptr};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && !search.found;) {
-        PumpFor(100);
-        EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
-    }
+    HWND box = WaitForBox(process, 15000);
     char what[160];
     std::snprintf(what, sizeof what, "\"%s\" shows a message box", arguments.c_str());
-    Check(search.found != nullptr, what);
-    if (search.found) {
+    Check(box != nullptr, what);
+    if (box) {
         char shown[128] = "";
-        GetDlgItemTextA(search.found, 0xFFFF, shown, sizeof shown);
+        GetDlgItemTextA(box, 0xFFFF, shown, sizeof shown);
         std::snprintf(what, sizeof what, "its text is \"%s\" (found \"%s\")", text, shown);
         Check(std::strcmp(shown, text) == 0, what);
-        PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     long code = WaitForExit(process, 5000);
     std::printf("exit code: %ld\n", code);
@@ -337,14 +364,45 @@ int RunIconCheck(const char* saver) {
     return Failures == 0 ? 0 : 1;
 }
 
+// String 1, the saver's name in the system's list, in both languages of
+// the file's string table.
+int RunStringsCheck(const char* saver) {
+    HMODULE module = LoadLibraryExA(saver, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Check(module != nullptr, "the saver's file opens as a module");
+    if (!module) return 1;
+    const WORD languages[] = {MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)};
+    for (WORD language : languages) {
+        // Strings 0 to 15 make block 1: a count and UTF-16 units each.
+        HRSRC found = FindResourceExW(module, reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(1), language);
+        const WORD* block = found ? static_cast<const WORD*>(LockResource(LoadResource(module, found))) : nullptr;
+        std::wstring text;
+        if (block) {
+            const WORD* at = block + 1 + block[0];  // past string 0
+            text.assign(reinterpret_cast<const wchar_t*>(at + 1), *at);
+        }
+        char what[120];
+        std::snprintf(what, sizeof what, "string 1 in language %#x is \"Tessivane Vol.1\" (found \"%s\")", language,
+                      Utf8(text.c_str()).c_str());
+        Check(text == L"Tessivane Vol.1", what);
+    }
+    wchar_t loaded[64] = L"";
+    LoadStringW(module, 1, loaded, 64);
+    Check(std::wcscmp(loaded, L"Tessivane Vol.1") == 0, "LoadStringW gives string 1 in the system's language");
+    FreeLibrary(module);
+    return Failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return RunPreview(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "dialog") == 0) return RunDialog(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "dialog") == 0) {
+        return RunDialog(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "en") == 0 ? kEnglish : kJapanese);
+    }
     if (argc >= 4 && std::strcmp(argv[1], "message") == 0) return RunMessageCheck(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return RunIconCheck(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "strings") == 0) return RunStringsCheck(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "saver") == 0) return RunSaverCheck(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a | host message SAVER TEXT ARGS... | host icon SAVER | host saver DEPTH\n");
+    std::fprintf(stderr, "usage: host preview SAVER FILE | host dialog SAVER /c|/a [ja|en] | host message SAVER TEXT ARGS... | host icon SAVER | host strings SAVER | host saver DEPTH\n");
     return 2;
 }

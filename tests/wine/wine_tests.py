@@ -112,17 +112,19 @@ def lit_fraction(dump, area=None, background=0):
 
 
 class Wine:
-    """A fresh Wine prefix, Japanese locale (ANSI code page 932)."""
+    """A fresh Wine prefix, by default in a Japanese locale (ANSI code page
+    932); `locale` C.UTF-8 gives an English system (code page 1252)."""
 
-    def __init__(self, arch, root, log):
+    def __init__(self, arch, root, log, locale="ja_JP.UTF-8", name="prefix"):
         self.log = log
-        self.prefix = os.path.join(root, "prefix")
+        self.prefix = os.path.join(root, name)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
-        self.env.pop("DISPLAY", None)
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG=locale, LC_ALL=locale)
+        for variable in ("DISPLAY", "LC_MESSAGES", "LANGUAGE"):
+            self.env.pop(variable, None)
         if arch == "i686":
             self.env["WINEARCH"] = "win32"
-        if not locale_available("ja_JP.UTF-8"):
+        if locale.startswith("ja") and not locale_available(locale):
             locales = os.path.join(root, "locale")
             os.makedirs(locales)
             subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
@@ -233,6 +235,8 @@ class Run:
         check(code == 0, "the saver window covers the screen, topmost, in code page 932")
         code, _ = self.wine.run(self.display, self.host, "icon", self.saver)
         check(code == 0, "the saver's icon loads at both sizes")
+        code, _ = self.wine.run(self.display, self.host, "strings", self.saver)
+        check(code == 0, "the saver's name is string 1, in Japanese and in English")
         samples = sample_lit(self.display, 2.0)
         check(all(samples[i] >= 0.9 * max(samples[:i + 1]) for i in range(len(samples))),
               "without ClearCheck the screen is never cleared")

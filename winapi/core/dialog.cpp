@@ -309,7 +309,7 @@ using namespace w32;
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                                LPARAM initParam) {
     DialogTemplate dialogTemplate;
-    if (!FindDialogTemplate(templateName, &dialogTemplate)) return -1;
+    if (!FindDialogTemplate(templateName, ResourceLanguage(), &dialogTemplate)) return -1;
     RegisterControlClasses();
     RegisterDialogClass();
 
@@ -412,6 +412,20 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     if (ownerWasEnabled && IsWindow(owner) && IsWindowVisible(owner)) SetFocus(owner);
     if (quit) PostQuitMessage(quitCode);
     return result;
+}
+
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure,
+                               LPARAM initParam) {
+    if (IS_INTRESOURCE(templateName)) {
+        return DialogBoxParamA(instance, reinterpret_cast<LPCSTR>(templateName), owner, procedure, initParam);
+    }
+    // Resource names are ASCII; any other character names no resource.
+    std::string name;
+    for (const WCHAR* p = templateName; *p != L'\0'; ++p) {
+        if (*p < 1 || *p > 0x7F) return -1;
+        name.push_back(static_cast<char>(*p));
+    }
+    return DialogBoxParamA(instance, name.c_str(), owner, procedure, initParam);
 }
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {

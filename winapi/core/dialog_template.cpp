@@ -217,9 +217,18 @@ bool ParseDialogTemplate(const BYTE* data, std::size_t size, DialogTemplate* res
     return true;
 }
 
-bool FindResourceInImage(const BYTE* image, std::size_t imageSize, WORD type, LPCSTR name, const BYTE** data,
-                         std::size_t* size) {
+bool FindResourceInImage(const BYTE* image, std::size_t imageSize, WORD type, LPCSTR name, LANGID language,
+                         const BYTE** data, std::size_t* size, LANGID* found) {
     if (image == nullptr || name == nullptr) return false;
+    // Rank of a language: lower is better, as the loader tries them.
+    auto rank = [language](LANGID candidate) {
+        if (candidate == language) return 0;
+        if (PRIMARYLANGID(candidate) == PRIMARYLANGID(language)) return 1;
+        if (candidate == kLanguageEnglishUs) return 2;
+        if (PRIMARYLANGID(candidate) == LANG_ENGLISH) return 3;
+        return 4;
+    };
+    int bestRank = 5;
     std::size_t at = 0;
     while (imageSize - at >= 8 && at < imageSize) {
         Reader r{image, imageSize, at};
@@ -232,16 +241,23 @@ bool FindResourceInImage(const BYTE* image, std::size_t imageSize, WORD type, LP
         WORD typeOrdinal = 0, nameOrdinal = 0;
         h.StringOrOrdinal(&typeName, &typeIsOrdinal, &typeOrdinal);
         h.StringOrOrdinal(&resourceName, &nameIsOrdinal, &nameOrdinal);
+        // Then, aligned: the data version, memory flags and the language.
+        h.AlignTo4();
+        h.Dword();
+        h.Word();
+        const LANGID entryLanguage = h.Word();
         if (!h.ok) return false;
-        if (typeIsOrdinal && typeOrdinal == type && NameMatches(resourceName, nameIsOrdinal, nameOrdinal, name)) {
+        if (typeIsOrdinal && typeOrdinal == type && NameMatches(resourceName, nameIsOrdinal, nameOrdinal, name) &&
+            rank(entryLanguage) < bestRank) {
+            bestRank = rank(entryLanguage);
             *data = image + at + headerSize;
             *size = dataSize;
-            return true;
+            if (found != nullptr) *found = entryLanguage;
         }
         at += headerSize + dataSize;
         at = (at + 3) & ~static_cast<std::size_t>(3);
     }
-    return false;
+    return bestRank < 5;
 }
 
 const BYTE* EmbeddedResources(std::size_t* size) {
@@ -249,13 +265,60 @@ const BYTE* EmbeddedResources(std::size_t* size) {
     return kEmbeddedResources;
 }
 
-bool FindDialogTemplate(LPCSTR name, DialogTemplate* result) {
+bool FindDialogTemplate(LPCSTR name, LANGID language, DialogTemplate* result) {
     std::size_t imageSize = 0;
     const BYTE* image = EmbeddedResources(&imageSize);
     const BYTE* data = nullptr;
     std::size_t size = 0;
-    if (!FindResourceInImage(image, imageSize, kResourceTypeDialog, name, &data, &size)) return false;
-    return ParseDialogTemplate(data, size, result);
+    LANGID found = 0;
+    if (!FindResourceInImage(image, imageSize, kResourceTypeDialog, name, language, &data, &size, &found)) {
+        return false;
+    }
+    if (!ParseDialogTemplate(data, size, result)) return false;
+    result->language = found;
+    return true;
 }
 
 }  // namespace w32
+
+int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 0;
+    buffer[0] = '\0';
+    std::size_t imageSize = 0;
+    const BYTE* image = w32::EmbeddedResources(&imageSize);
+    const BYTE* data = nullptr;
+    std::size_t length = 0;
+    // Strings n * 16 to n * 16 + 15 are block n + 1: a count of UTF-16
+    // units and the units, for each of the 16.
+    if (!w32::FindResourceInImage(image, imageSize, w32::kResourceTypeString, MAKEINTRESOURCEA((id >> 4) + 1),
+                                  w32::ResourceLanguage(), &data, &length)) {
+        return 0;
+    }
+    std::size_t at = 0;
+    for (UINT i = 0; i < (id & 15); ++i) {
+        if (length - at < 2) return 0;
+        at += 2 + 2 * static_cast<std::size_t>(data[at] | (data[at + 1] << 8));
+        if (at > length) return 0;
+    }
+    if (length - at < 2) return 0;
+    const std::size_t count = static_cast<std::size_t>(data[at] | (data[at + 1] << 8));
+    if (count == 0 || (length - at - 2) / 2 < count) return 0;
+    std::u16string units;
+    for (std::size_t i = 0; i < count; ++i) {
+        units.push_back(static_cast<char16_t>(data[at + 2 + 2 * i] | (data[at + 3 + 2 * i] << 8)));
+    }
+    std::string text = w32::Utf16ToCp932(units.data(), units.size());
+    if (text.size() >= static_cast<std::size_t>(size)) text.resize(static_cast<std::size_t>(size) - 1);
+    // A cut never leaves half of a two-byte character.
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (w32::IsCp932LeadByte(static_cast<unsigned char>(text[i]))) {
+            if (i + 1 >= text.size()) break;
+            ++i;
+        }
+        end = i + 1;
+    }
+    text.resize(end);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}

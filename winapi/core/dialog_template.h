@@ -18,6 +18,9 @@
 namespace w32 {
 
 constexpr WORD kResourceTypeDialog = 5;  // RT_DIALOG
+constexpr WORD kResourceTypeString = 6;  // RT_STRING
+constexpr LANGID kLanguageJapanese = 0x0411;
+constexpr LANGID kLanguageEnglishUs = 0x0409;
 
 // Predefined control classes, as ordinals in a dialog template.
 constexpr WORD kClassAtomButton = 0x0080;
@@ -49,6 +52,7 @@ struct DialogTemplate {
     WORD pointSize = 0;   // with DS_SETFONT
     std::string faceName;  // code page 932
     std::vector<DialogItemTemplate> items;
+    LANGID language = 0;  // of the resource it was read from
 };
 
 // Parses a standard dialog template; false for an extended one or for data
@@ -57,14 +61,29 @@ bool ParseDialogTemplate(const BYTE* data, std::size_t size, DialogTemplate* res
 
 // Finds a resource in a .res image by type ordinal and by name: a string
 // (compared without regard to ASCII case, "#N" meaning ordinal N) or an
-// ordinal given with MAKEINTRESOURCEA. False when there is none or the
-// image is malformed.
-bool FindResourceInImage(const BYTE* image, std::size_t imageSize, WORD type, LPCSTR name, const BYTE** data,
-                         std::size_t* size);
+// ordinal given with MAKEINTRESOURCEA. Of its languages the loader takes,
+// as Windows' does, the one asked for, else one of the same primary
+// language, else US English, else the first; `found` (if given) gets it.
+// False when there is none or the image is malformed.
+bool FindResourceInImage(const BYTE* image, std::size_t imageSize, WORD type, LPCSTR name, LANGID language,
+                         const BYTE** data, std::size_t* size, LANGID* found = nullptr);
 
 // The program's own resources, embedded at build time.
 const BYTE* EmbeddedResources(std::size_t* size);
-bool FindDialogTemplate(LPCSTR name, DialogTemplate* result);
+bool FindDialogTemplate(LPCSTR name, LANGID language, DialogTemplate* result);
+
+// The language of a locale's name, as GetUserDefaultUILanguage takes it
+// from LC_ALL, LC_MESSAGES and LANG: the first one set and not empty
+// decides, Japanese for "ja" (alone or with a territory, code set or
+// modifier), US English for everything else.
+LANGID LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);
+// Whether the display can show a language's texts (a font with its
+// glyphs); set by the view's front end. Without one, every language can.
+using ShowableLanguageCheck = bool (*)(LANGID language);
+void SetShowableLanguageCheck(ShowableLanguageCheck check);
+// The language of the resources the program is shown: the user's, or US
+// English where the display cannot show it.
+LANGID ResourceLanguage();
 
 // Text conversions of the layer: UTF-16 to code page 932 (characters the
 // code page lacks become '?'), and code page 932 to UTF-8 and back.

@@ -1,8 +1,10 @@
 // The GTK 3 view of the dialog manager's dialogs.
 #include "winapi/gtk/gtk_view.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -85,23 +87,64 @@ int CharacterCount(const std::string& text, int bytes) {
     return characters;
 }
 
-// Both faces a dialog may ask for are proportional Japanese gothics; the
-// one asked for when it is installed, else IPA P Gothic.
-std::string FontFamilyFor(const DialogTemplate& t) {
-    const std::string wanted = Cp932ToUtf8(t.faceName);
+// The families fontconfig has with the glyphs of a language ("ja"), in
+// its order.
+std::vector<std::string> FamiliesForLanguage(const char* language) {
+    std::vector<std::string> names;
+    if (!FcInit()) return names;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* languages = FcLangSetCreate();
+    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language));
+    FcPatternAddLangSet(pattern, FC_LANG, languages);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+            names.push_back(reinterpret_cast<const char*>(family));
+        }
+    }
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcLangSetDestroy(languages);
+    FcPatternDestroy(pattern);
+    return names;
+}
+
+// Japanese texts need a font with Japanese glyphs; without one the layer
+// shows the English templates rather than boxes.
+bool CanShowLanguage(LANGID language) {
+    if (PRIMARYLANGID(language) != LANG_JAPANESE) return true;
+    static const bool found = !FamiliesForLanguage("ja").empty();
+    return found;
+}
+
+bool Installed(const std::string& family) {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoFontFamily** families = nullptr;
     int count = 0;
     pango_font_map_list_families(map, &families, &count);
-    std::string chosen = "IPAPGothic";
-    for (int i = 0; i < count; ++i) {
-        if (!wanted.empty() && wanted == pango_font_family_get_name(families[i])) chosen = wanted;
-    }
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) found = family == pango_font_family_get_name(families[i]);
     g_free(families);
-    return chosen;
+    return found;
+}
+
+// The template's face when it is installed. Else, for a Japanese template
+// (its face is a proportional Japanese gothic), IPA P Gothic or the first
+// other family with Japanese glyphs; for an English one the desktop's sans
+// serif.
+std::string FontFamilyFor(const DialogTemplate& t) {
+    const std::string wanted = Cp932ToUtf8(t.faceName);
+    if (!wanted.empty() && Installed(wanted)) return wanted;
+    if (PRIMARYLANGID(t.language) != LANG_JAPANESE) return "Sans";
+    if (Installed("IPAPGothic")) return "IPAPGothic";
+    const std::vector<std::string> japanese = FamiliesForLanguage("ja");
+    return japanese.empty() ? "Sans" : japanese.front();
 }
 
 class GtkDialogView;
+GtkDialogView* ShownView = nullptr;  // the dialog shown now, for the tests
 
 struct Control {
     GtkDialogView* view = nullptr;
@@ -116,8 +159,12 @@ struct Control {
 class GtkDialogView : public DialogView {
 public:
     ~GtkDialogView() override {
+        if (ShownView == this) ShownView = nullptr;
         if (window_ != nullptr) gtk_widget_destroy(window_);
-        if (css_ != nullptr) g_object_unref(css_);
+        if (css_ != nullptr) {
+            gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_));
+            g_object_unref(css_);
+        }
     }
 
     BaseUnits Units(const DialogTemplate& t) override {
@@ -144,7 +191,50 @@ public:
         BaseUnits units;
         units.x = width > 0 ? (width / 26 + 1) / 2 : kDefaultBaseUnits.x;
         units.y = fontHeight > 0 ? fontHeight : kDefaultBaseUnits.y;
+        // The toolkit's fonts and widgets are not Windows' ones: where a
+        // text would not fit its control at these units, the dialog is
+        // widened until every text fits, keeping the template's layout.
+        ApplyStyle(t);
+        GtkWidget* probe = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_set_name(probe, "tessivane-dialog");
+        GtkWidget* fixed = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(probe), fixed);
+        for (const DialogItemTemplate& item : t.items) {
+            const Kind kind = KindOf(item);
+            if (!HasText(kind) || item.text.empty() || item.cx <= 0) continue;
+            GtkWidget* label = nullptr;
+            GtkWidget* widget = NewTextWidget(kind, MnemonicText(item.text), &label);
+            gtk_fixed_put(GTK_FIXED(fixed), widget, 0, 0);
+            gtk_widget_show_all(widget);  // hidden widgets ask for no room
+            const int needed = NaturalWidth(widget);
+            units.x = std::max(units.x, (needed * 4 + item.cx - 1) / item.cx);
+        }
+        gtk_widget_destroy(probe);
         return units;
+    }
+
+    // How a shown text fits its control: its width in the control's font
+    // and the width the control leaves it (its own less the widget's frame,
+    // box or padding).
+    std::vector<TextFit> Fits() {
+        std::vector<TextFit> fits;
+        for (auto& entry : controls_) {
+            Control& c = *entry.second;
+            if (!HasText(c.kind) || c.widget == nullptr) continue;
+            GtkWidget* label = c.kind == Kind::Label ? c.widget : c.kind == Kind::GroupBox ? c.label
+                                                                                         : gtk_bin_get_child(GTK_BIN(c.widget));
+            Window* w = LookUpOwnWindow(c.handle);
+            if (label == nullptr || w == nullptr || !GTK_IS_LABEL(label)) continue;
+            TextFit fit;
+            fit.control = c.handle;
+            fit.text = Cp932ToUtf8(w->text);
+            PangoRectangle ink = {}, logical = {};
+            pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(label)), &ink, &logical);
+            fit.textWidth = logical.width;
+            fit.room = (w->rect.right - w->rect.left) - (NaturalWidth(c.widget) - NaturalWidth(label));
+            fits.push_back(fit);
+        }
+        return fits;
     }
 
     void Created(HWND dialog, const DialogTemplate& t, const std::vector<HWND>& controls) override {
@@ -155,7 +245,6 @@ public:
         gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
         gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
         gtk_widget_set_name(window_, "tessivane-dialog");
-        ApplyStyle(t);
         fixed_ = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(window_), fixed_);
         gtk_widget_set_size_request(fixed_, d->rect.right - d->rect.left, d->rect.bottom - d->rect.top);
@@ -236,6 +325,7 @@ public:
 
 private:
     void ApplyStyle(const DialogTemplate& t) {
+        if (css_ != nullptr) return;
         css_ = gtk_css_provider_new();
         const int points = t.pointSize > 0 ? t.pointSize : 9;
         const std::string css =
@@ -251,30 +341,56 @@ private:
             "#tessivane-dialog scale slider { min-width: 10px; min-height: 16px; margin: -6px 0px; }\n"
             "#tessivane-dialog frame > border { border-radius: 0px; }\n";
         gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_),
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+
+    static bool HasText(Kind kind) {
+        return kind == Kind::PushButton || kind == Kind::CheckBox || kind == Kind::GroupBox || kind == Kind::Label;
+    }
+
+    // The widget of a control that shows a text; a frame's label in `label`.
+    static GtkWidget* NewTextWidget(Kind kind, const std::string& text, GtkWidget** label) {
+        GtkWidget* widget = nullptr;
+        switch (kind) {
+            case Kind::PushButton: widget = gtk_button_new_with_mnemonic(text.c_str()); break;
+            case Kind::CheckBox: widget = gtk_check_button_new_with_mnemonic(text.c_str()); break;
+            case Kind::GroupBox:
+                widget = gtk_frame_new(nullptr);
+                *label = gtk_label_new_with_mnemonic(text.c_str());
+                gtk_frame_set_label_widget(GTK_FRAME(widget), *label);
+                break;
+            default:
+                widget = gtk_label_new_with_mnemonic(text.c_str());
+                gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
+                gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
+                break;
+        }
+        return widget;
+    }
+
+    // A widget's natural width, whatever size it was asked to take.
+    static int NaturalWidth(GtkWidget* widget) {
+        int width = -1, height = -1;
+        gtk_widget_get_size_request(widget, &width, &height);
+        gtk_widget_set_size_request(widget, -1, -1);
+        int minimum = 0, natural = 0;
+        gtk_widget_get_preferred_width(widget, &minimum, &natural);
+        gtk_widget_set_size_request(widget, width, height);
+        return natural;
     }
 
     void Make(Control& c) {
         const std::string text = MnemonicText(WindowText(c.handle));
         switch (c.kind) {
             case Kind::PushButton:
-                c.widget = gtk_button_new_with_mnemonic(text.c_str());
-                g_signal_connect(c.widget, "clicked", G_CALLBACK(OnClicked), &c);
-                break;
             case Kind::CheckBox:
-                c.widget = gtk_check_button_new_with_mnemonic(text.c_str());
+                c.widget = NewTextWidget(c.kind, text, &c.label);
                 g_signal_connect(c.widget, "clicked", G_CALLBACK(OnClicked), &c);
                 break;
             case Kind::GroupBox:
-                c.widget = gtk_frame_new(nullptr);
-                c.label = gtk_label_new_with_mnemonic(text.c_str());
-                gtk_frame_set_label_widget(GTK_FRAME(c.widget), c.label);
-                break;
             case Kind::Label:
-                c.widget = gtk_label_new_with_mnemonic(text.c_str());
-                gtk_label_set_xalign(GTK_LABEL(c.widget), 0.0f);
-                gtk_label_set_yalign(GTK_LABEL(c.widget), 0.0f);
+                c.widget = NewTextWidget(c.kind, text, &c.label);
                 break;
             case Kind::Entry: {
                 c.widget = gtk_entry_new();
@@ -498,7 +614,7 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
     GtkCssProvider* css_ = nullptr;
-    std::string family_ = "IPAPGothic";
+    std::string family_ = "Sans";
     std::map<HWND, std::unique_ptr<Control>> controls_;
     int updating_ = 0;
 };
@@ -506,14 +622,19 @@ private:
 std::unique_ptr<DialogView> MakeGtkView() {
     // Never on the headless display: its dialogs are driven by scripts.
     if (CurrentHeadless() != nullptr || !StartToolkit()) return nullptr;
-    return std::make_unique<GtkDialogView>();
+    auto view = std::make_unique<GtkDialogView>();
+    ShownView = view.get();
+    return view;
 }
 
 }  // namespace
 
+std::vector<TextFit> ShownTextFits() { return ShownView != nullptr ? ShownView->Fits() : std::vector<TextFit>(); }
+
 void UseGtkDialogs(const std::string& displayName) {
     DisplayName = displayName;
     SetDialogViewFactory(MakeGtkView);
+    SetShowableLanguageCheck(CanShowLanguage);
 }
 
 }  // namespace w32
