@@ -147,7 +147,9 @@ def check_desktop_entry(root):
         window = None
         deadline = time.time() + 15
         while window is None and time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessivane Vol.1の設定$"],
+            # The caption of either language: the user's decides.
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Tessivane Vol.1(の設定| Settings)$"],
                                    env=xvfb.env, capture_output=True, text=True)
             window = found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
             time.sleep(0.1)
