@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include "render/renderer.h"
-#include "render/stamp.h"
 
 namespace {
 
@@ -37,11 +36,12 @@ const std::int16_t* ShiftedLine(const SphereLines& lines, const std::int16_t* ow
     return LineAt(lines, own, static_cast<std::int32_t>(from)) - along;
 }
 
-}  // namespace
-
-void ComposeRowPlain(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_t* __restrict heights,
-                     const BYTE* __restrict shades, const std::int16_t* __restrict first,
-                     const std::int16_t* __restrict second, std::int32_t cells) {
+// One sprite row of cells: a cell is drawn (its shade, mask 0) where the
+// sphere's height stands above both occluders' heights, and cleared (shade
+// 0, mask 255) elsewhere.
+void ComposeRow(BYTE* __restrict shade, BYTE* __restrict mask, const std::int16_t* __restrict heights,
+                const BYTE* __restrict shades, const std::int16_t* __restrict first,
+                const std::int16_t* __restrict second, std::int32_t cells) {
     for (std::int32_t x = 0; x < cells; ++x) {
         const std::int16_t occluder = std::max(first[x], second[x]);
         const BYTE drawn = heights[x] > occluder ? 0xFF : 0;
@@ -50,11 +50,13 @@ void ComposeRowPlain(BYTE* __restrict shade, BYTE* __restrict mask, const std::i
     }
 }
 
-void DepthColumnPlain(std::int32_t* __restrict depth, const std::int16_t* __restrict own,
-                      const std::int16_t* __restrict first, const std::int16_t* __restrict second,
-                      std::int32_t cells) {
+// One depth-buffer column of cells: the highest of the three heights.
+void DepthColumn(std::int32_t* __restrict depth, const std::int16_t* __restrict own,
+                 const std::int16_t* __restrict first, const std::int16_t* __restrict second, std::int32_t cells) {
     for (std::int32_t y = 0; y < cells; ++y) depth[y] = std::max(own[y], std::max(first[y], second[y]));
 }
+
+}  // namespace
 
 void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     RendererState& s = Renderer;
@@ -87,10 +89,6 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
 }
 
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
-    ComposeSpriteWith(ComposeFormList[0], occluders, count);
-}
-
-void ComposeSpriteWith(const ComposeForm& form, const std::int32_t (*occluders)[2], std::int32_t count) {
     RendererState& s = Renderer;
     const SphereLines& lines = s.Lines;
     const std::int32_t width = s.SurfaceWidth;
@@ -105,14 +103,14 @@ void ComposeSpriteWith(const ComposeForm& form, const std::int32_t (*occluders)[
     BYTE* maskBits = SurfaceBits(s.MaskImage);
     for (std::int32_t y = 0; y < height; ++y) {
         const std::ptrdiff_t stored = (height - 1 - y) * stride;
-        form.Row(shadeBits + stored, maskBits + stored, LineAt(lines, lines.RowHeights, y),
-                 lines.RowShades + static_cast<std::ptrdiff_t>(y) * width,
-                 ShiftedLine(lines, lines.RowHeights, present[0], dx[0], dy[0], y, height),
-                 ShiftedLine(lines, lines.RowHeights, present[1], dx[1], dy[1], y, height), width);
+        ComposeRow(shadeBits + stored, maskBits + stored, LineAt(lines, lines.RowHeights, y),
+                   lines.RowShades + static_cast<std::ptrdiff_t>(y) * width,
+                   ShiftedLine(lines, lines.RowHeights, present[0], dx[0], dy[0], y, height),
+                   ShiftedLine(lines, lines.RowHeights, present[1], dx[1], dy[1], y, height), width);
     }
     for (std::int32_t x = 0; x < width; ++x) {
-        form.Depth(s.DepthBuffer[x], LineAt(lines, lines.ColumnHeights, x),
-                   ShiftedLine(lines, lines.ColumnHeights, present[0], dy[0], dx[0], x, width),
-                   ShiftedLine(lines, lines.ColumnHeights, present[1], dy[1], dx[1], x, width), height);
+        DepthColumn(s.DepthBuffer[x], LineAt(lines, lines.ColumnHeights, x),
+                    ShiftedLine(lines, lines.ColumnHeights, present[0], dy[0], dx[0], x, width),
+                    ShiftedLine(lines, lines.ColumnHeights, present[1], dy[1], dx[1], x, width), height);
     }
 }

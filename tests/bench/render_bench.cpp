@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame_bound.h"
+#include "render/dither.h"
 #include "render/renderer.h"
 #include "tests/render/sprite_setup.h"
 
@@ -42,8 +43,7 @@ void BM_StampSphere(benchmark::State& state) {
 }
 BENCHMARK(BM_StampSphere)->Arg(148)->Arg(100)->Arg(28)->Unit(benchmark::kMicrosecond);
 
-// The same frame's sprite composed in one pass, as the frame step does it:
-// its depth buffer is left to be written when something reads it.
+// The same frame's sprite composed in one pass, as the frame step does it.
 void BM_ComposeSprite(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     PrepareSprite(radius, true);
@@ -83,15 +83,19 @@ void BM_DitherToHalftone(benchmark::State& state) {
 }
 BENCHMARK(BM_DitherToHalftone)->Arg(148)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// The dither as the frame step meets it: the sprite cut by two earlier
-// positions, and a ramp that changes on every frame, so that the per-ramp
-// work is done each time. Radii around where the table takes over.
+// The dither as the frame step meets it, by each form of its pass (0: the
+// one the frame takes): the sprite cut by two earlier positions, and a ramp
+// that changes on every frame, so that the per-ramp work is done each time.
 void BM_DitherNewRamp(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
+    const DitherForm& form = DitherFormList[state.range(1)];
     PrepareSprite(radius, true);
     const int step = (radius / 3) * 2;
     const std::int32_t occluders[2][2] = {{-step, -step / 2}, {-2 * step, -step / 3}};
     ComposeSprite(occluders, 2);
+    const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
+    DitherJob job = {Renderer.ColourRamp, SurfaceBits(Renderer.ShadeImage), SurfaceBits(Renderer.DitherImage), w, h, w,
+                     0, 0};
     int x = -3, cycle = 0;
     for (auto _ : state) {
         ++cycle;
@@ -100,12 +104,20 @@ void BM_DitherNewRamp(benchmark::State& state) {
             Renderer.ColourRamp[k][1] = static_cast<BYTE>(k * 50 / 255);
             Renderer.ColourRamp[k][2] = static_cast<BYTE>(k * 100 / 255);
         }
-        DitherToHalftone(x, 17);
+        job.ColumnBase = static_cast<std::uint32_t>(x);
+        job.RowBase = static_cast<std::uint32_t>(17 + h);
+        form.Rows(job);
         x += 5;
         benchmark::ClobberMemory();
     }
+    state.SetLabel(form.Name);
 }
-BENCHMARK(BM_DitherNewRamp)->Arg(28)->Arg(40)->Arg(48)->Arg(56)->Arg(64)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void DitherCases(benchmark::internal::Benchmark* b) {
+    for (int form = 0; form < DitherFormCount; ++form)
+        for (int radius : {28, 56, 100}) b->Args({radius, form});
+}
+BENCHMARK(BM_DitherNewRamp)->Apply(DitherCases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

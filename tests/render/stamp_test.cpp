@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "render/dither.h"
-#include "render/stamp.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -136,10 +135,9 @@ TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
 
 // The frame's one-pass composition against the clear and the stamps one by
 // one, from the same start: garbage everywhere, also outside the sprite's
-// part of the depth buffer, which neither may touch. Every form of the
-// composition's rows the build has; sprites narrower than one vector and
-// wider than several (and one whose rows are padded), with occluders
-// overlapping by one cell, by half and wholly, and far away.
+// part of the depth buffer, which neither may touch. Sprites narrower than
+// one vector and wider than several (and one whose rows are padded), with
+// occluders overlapping by one cell, by half and wholly, and far away.
 TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     struct Case {
         int count;
@@ -174,39 +172,36 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
             std::memcpy(SurfaceBits(Renderer.ShadeImage), noise.data(), noise.size());
             std::memcpy(SurfaceBits(Renderer.MaskImage), noise.data(), noise.size());
         };
-        for (int form = 0; form < ComposeFormCount; ++form) {
-            for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message() << ComposeFormList[form].Name << " rows, radius " << radius << ", "
-                                                  << c.count << " occluders, first at " << c.offsets[0][0] << ", "
-                                                  << c.offsets[0][1]);
-                start();
-                ComposeSpriteWith(ComposeFormList[form], c.offsets, c.count);
-                std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
-                const std::vector<BYTE> composedShade = pixels(Renderer.ShadeImage),
-                                        composedMask = pixels(Renderer.MaskImage);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << c.count << " occluders, first at "
+                                              << c.offsets[0][0] << ", " << c.offsets[0][1]);
+            start();
+            ComposeSprite(c.offsets, c.count);
+            std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
+            const std::vector<BYTE> composedShade = pixels(Renderer.ShadeImage),
+                                    composedMask = pixels(Renderer.MaskImage);
 
-                start();
-                const std::size_t stride = std::size_t(W + 3) / 4 * 4;
-                for (int row = 0; row < H; ++row) {
-                    std::memset(SurfaceBits(Renderer.ShadeImage) + row * stride, 0, std::size_t(W));
-                    std::memset(SurfaceBits(Renderer.MaskImage) + row * stride, 255, std::size_t(W));
-                }
-                for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
-                for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
-                StampSphere(0, 0, true);
-
-                for (int x = 0; x < kTableSize; ++x)
-                    for (int y = 0; y < kTableSize; ++y)
-                        ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
-                            << x << ", " << y;
-                ASSERT_EQ(composedShade, pixels(Renderer.ShadeImage));
-                ASSERT_EQ(composedMask, pixels(Renderer.MaskImage));
+            start();
+            const std::size_t stride = std::size_t(W + 3) / 4 * 4;
+            for (int row = 0; row < H; ++row) {
+                std::memset(SurfaceBits(Renderer.ShadeImage) + row * stride, 0, std::size_t(W));
+                std::memset(SurfaceBits(Renderer.MaskImage) + row * stride, 255, std::size_t(W));
             }
+            for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
+            for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
+            StampSphere(0, 0, true);
+
+            for (int x = 0; x < kTableSize; ++x)
+                for (int y = 0; y < kTableSize; ++y)
+                    ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
+                        << x << ", " << y;
+            ASSERT_EQ(composedShade, pixels(Renderer.ShadeImage));
+            ASSERT_EQ(composedMask, pixels(Renderer.MaskImage));
         }
     }
 }
 
-// Each form of the composition and of the dither writes within its surfaces:
+// The composition and each form of the dither write within their surfaces:
 // on sprites from a few 16-byte vectors down to less than one, nothing
 // lands past the end of a surface.
 TEST_F(Stamp, CompositionAndDitherWriteNothingPastTheSurfaces) {
@@ -229,7 +224,7 @@ TEST_F(Stamp, CompositionAndDitherWriteNothingPastTheSurfaces) {
         }
         const std::int32_t offsets[2][2] = {{radius / 2, -radius / 3}, {-radius, radius / 2}};
         for (const int count : {0, 2}) {
-            for (int form = 0; form < ComposeFormCount; ++form) ComposeSpriteWith(ComposeFormList[form], offsets, count);
+            ComposeSprite(offsets, count);
             for (int form = 0; form < DitherFormCount; ++form) {
                 DitherJob job = {Renderer.ColourRamp,
                                  SurfaceBits(Renderer.ShadeImage),
