@@ -604,6 +604,7 @@ TEST_F(X11PaletteBackend, IndexedFramebufferWithItsPaletteAsColormap) {
 }
 
 TEST(X11Options, CommandLineOptionsTable) {
+    unsetenv("XSCREENSAVER_WINDOW");  // -root keeps to the real root
     struct Case {
         std::vector<const char*> argv;
         int taken;
@@ -647,6 +648,34 @@ TEST(X11Options, CommandLineOptionsTable) {
         EXPECT_EQ(options.fps, c.fps);
         EXPECT_EQ(options.delayMicroseconds, c.delay);
     }
+}
+
+// Under XScreenSaver "the root window" is the window it names: -root draws
+// there exactly as -window-id does; without the variable, the real root.
+TEST(X11Options, RootIsTheVirtualRoot) {
+    struct Case {
+        const char* value;
+        w32::X11Mode mode;
+        w32::NativeId id;
+    };
+    const Case cases[] = {{"4194311", w32::X11Mode::Foreign, 4194311},
+                          {"0x400007", w32::X11Mode::Foreign, 0x400007},
+                          {"junk", w32::X11Mode::Root, 0},
+                          {nullptr, w32::X11Mode::Root, 0}};
+    for (const Case& c : cases) {
+        for (const char* spelling : {"-root", "--root"}) {
+            SCOPED_TRACE(std::string(spelling) + " with " + (c.value ? c.value : "(unset)"));
+            if (c.value) setenv("XSCREENSAVER_WINDOW", c.value, 1);
+            else unsetenv("XSCREENSAVER_WINDOW");
+            w32::X11Options options;
+            w32::X11OptionsFromEnvironment(&options);
+            char* argv[] = {const_cast<char*>(spelling)};
+            EXPECT_EQ(w32::ParseX11Option(1, argv, 0, &options), 1);
+            EXPECT_EQ(options.mode, c.mode);
+            EXPECT_EQ(options.windowId, c.id);
+        }
+    }
+    unsetenv("XSCREENSAVER_WINDOW");
 }
 
 TEST(X11Options, XScreenSaverWindowFromTheEnvironment) {

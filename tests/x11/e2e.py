@@ -189,7 +189,7 @@ def case_seventh_mouse_move_ends_saver(xvfb):
 def case_preview_draws_into_host_and_ends_with_it(xvfb):
     """/p ID and the XScreenSaver ways of naming a window draw into it, and only into it."""
     root = root_window(xvfb)
-    for way in ["/p", "-window-id", "--window-id hex", "XSCREENSAVER_WINDOW"]:
+    for way in ["/p", "-window-id", "--window-id hex", "XSCREENSAVER_WINDOW", "--root under XScreenSaver"]:
         host = HostWindow(xvfb)
         env = None
         if way == "/p":
@@ -198,9 +198,13 @@ def case_preview_draws_into_host_and_ends_with_it(xvfb):
             args = ["-window-id", str(host.id)]
         elif way == "--window-id hex":
             args = ["--window-id", hex(host.id)]
-        else:
+        elif way == "XSCREENSAVER_WINDOW":
             args = []
             env = dict(xvfb.env, XSCREENSAVER_WINDOW=str(host.id))
+        else:
+            # The daemon's command line: the virtual root is its window.
+            args = ["--root"]
+            env = dict(xvfb.env, XSCREENSAVER_WINDOW=hex(host.id))
         program = Program(xvfb, args, env=env)
         try:
             wait_until_drawn(xvfb, host.id, program, at_least=500)

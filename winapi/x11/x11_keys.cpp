@@ -124,7 +124,15 @@ int ParseX11Option(int argc, char** argv, int index, X11Options* options) {
     const char* arg = argv[index];
     const char* value = index + 1 < argc ? argv[index + 1] : nullptr;
     if (IsOption(arg, "root")) {
-        options->mode = X11Mode::Root;
+        // The virtual root: under XScreenSaver the root window is the one
+        // it names, which covers the real root.
+        NativeId id = 0;
+        if (ParseX11WindowId(std::getenv("XSCREENSAVER_WINDOW"), &id)) {
+            options->mode = X11Mode::Foreign;
+            options->windowId = id;
+        } else {
+            options->mode = X11Mode::Root;
+        }
         return 1;
     }
     if (IsOption(arg, "window")) {
