@@ -63,10 +63,11 @@ const char kUsage[] =
     "  -window-id ID, --window-id ID\n"
     "                        draw into the X window ID (XSCREENSAVER_WINDOW does the same)\n"
     "  -fps, --fps           show the frame rate\n"
-    "  -delay US, --delay US pause US microseconds before every poll\n"
     "  -display NAME         the X display to open\n"
-    "  -sphere-size N, -clear, -no-clear, -clear-time N, -defaults\n"
-    "                        settings for this run only (TESSIVA.INI is left alone)\n"
+    "  -sphere-size N, -clear, -no-clear, -clear-time N, -delay US, -defaults\n"
+    "                        settings for this run only (TESSIVA.INI is left alone);\n"
+    "                        -delay: US microseconds from one frame to the next\n"
+    "                        (FrameDelay, default 5000; 0 runs as fast as it goes)\n"
     "\n"
     "  --help                this text\n";
 

@@ -34,6 +34,23 @@ bool ParseNumber(const char* text, long* value) {
 
 long Clamp(long value, long low, long high) { return value < low ? low : (value > high ? high : value); }
 
+// Microseconds as XScreenSaver gives them: digits only, up to ten seconds.
+bool ParseMicroseconds(const char* text, long* value) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < 0 || parsed > 10000000) return false;
+    *value = static_cast<long>(parsed);
+    return true;
+}
+
+void WriteKey(const char* key, long value) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%ld", value);
+    WritePrivateProfileStringA("Vol1", key, text, "TESSIVA.INI");
+}
+
 }  // namespace
 
 int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
@@ -57,6 +74,13 @@ int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
         settings->any = true;
         settings->hasSphereSize = true;
         settings->sphereSize = Clamp(number, 10, 100);
+        return 2;
+    }
+    if (IsOption(arg, "delay")) {
+        if (!ParseMicroseconds(value, &number)) return -1;
+        settings->any = true;
+        settings->hasFrameDelay = true;
+        settings->frameDelay = number;
         return 2;
     }
     if (IsOption(arg, "clear-time")) {
@@ -85,19 +109,10 @@ std::string MakeHackConfigDir(const HackSettings& settings, const std::string& u
 }
 
 void WriteHackSettings(const HackSettings& settings) {
-    char text[20];
-    if (settings.hasSphereSize) {
-        std::snprintf(text, sizeof text, "%ld", settings.sphereSize);
-        WritePrivateProfileStringA("Vol1", "SphereSize", text, "TESSIVA.INI");
-    }
-    if (settings.hasClearCheck) {
-        std::snprintf(text, sizeof text, "%ld", settings.clearCheck);
-        WritePrivateProfileStringA("Vol1", "ClearCheck", text, "TESSIVA.INI");
-    }
-    if (settings.hasClearTime) {
-        std::snprintf(text, sizeof text, "%ld", settings.clearTime);
-        WritePrivateProfileStringA("Vol1", "ClearTime", text, "TESSIVA.INI");
-    }
+    if (settings.hasSphereSize) WriteKey("SphereSize", settings.sphereSize);
+    if (settings.hasClearCheck) WriteKey("ClearCheck", settings.clearCheck);
+    if (settings.hasClearTime) WriteKey("ClearTime", settings.clearTime);
+    if (settings.hasFrameDelay) WriteKey("FrameDelay", settings.frameDelay);
 }
 
 void RemoveHackConfigDir(const std::string& directory) {

@@ -363,6 +363,8 @@ public:
         return static_cast<std::uint32_t>((MonotonicMicroseconds() - startMicroseconds_) / 1000u);
     }
 
+    std::uint64_t Microseconds() override { return MonotonicMicroseconds() - startMicroseconds_; }
+
     void SystemTime(SYSTEMTIME* time) override { HostSystemTime(time); }
 
     void BeginPoll() override {
@@ -380,7 +382,6 @@ public:
             }
             presentsSinceFlush_ = 0;
         }
-        if (options_.delayMicroseconds > 0) usleep(static_cast<useconds_t>(options_.delayMicroseconds));
     }
 
     void SetCursorVisible(bool visible) override {

@@ -28,7 +28,6 @@ struct X11Options {
     X11Mode mode = X11Mode::FullScreen;
     NativeId windowId = 0;        // Foreign: the X window id
     bool fps = false;             // -fps: frame rate drawn over the picture
-    long delayMicroseconds = 0;   // -delay N: pause before every poll of the queue
     int windowWidth = 800;        // OwnWindow: size of the window
     int windowHeight = 600;
     std::string displayName;      // -display NAME; empty: $DISPLAY
@@ -47,8 +46,8 @@ NativeId X11TargetWindow(Display& display);
 // Recognises one X11 option at argv[index]: "-root", "--root" (the virtual
 // root: the window XSCREENSAVER_WINDOW names when it is set), "-window",
 // "--window", "-window-id ID", "--window-id ID" (decimal or 0x hex),
-// "-fps", "--fps", "-delay N", "--delay N", "-display NAME",
-// "--display NAME". Returns the number of arguments it took (1 or 2),
+// "-fps", "--fps", "-display NAME", "--display NAME" (-delay is a
+// setting of the run: hack_options.h). Returns the number of arguments it took (1 or 2),
 // 0 when argv[index] is no X11 option, -1 when its value is missing or bad.
 int ParseX11Option(int argc, char** argv, int index, X11Options* options);
 

@@ -1,0 +1,132 @@
+// The frame pace, on a headless screen whose clock moves only by the waits
+// (as a real clock would while the thread sleeps): frames per period, and
+// input that ends a wait at once.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/shell/shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+// Polls take no time; every wait runs its whole length, unless the test's
+// hook puts an event in during it.
+class WaitingDisplay : public w32::HeadlessDisplay {
+public:
+    using HeadlessDisplay::HeadlessDisplay;
+    bool VirtualClock() override { return false; }
+    std::uint32_t TickCount() override { return HeadlessDisplay::TickCount() + waited; }
+    std::uint64_t Microseconds() override { return static_cast<std::uint64_t>(TickCount()) * 1000u; }
+    void Present(w32::NativeId window, const RECT& area) override {
+        presentedAt.push_back(waited);
+        HeadlessDisplay::Present(window, area);
+    }
+    void WaitForEvent(std::uint32_t milliseconds) override {
+        waits.push_back(milliseconds);
+        waited += milliseconds;
+        if (onWait) onWait(waits.size());
+    }
+
+    std::uint32_t waited = 0;
+    std::vector<std::uint32_t> waits;
+    std::vector<std::uint32_t> presentedAt;  // the clock at every present
+    std::function<void(std::size_t)> onWait;
+};
+
+class PaceTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        w32::HeadlessOptions options;
+        options.width = 800;
+        options.height = 600;
+        options.seeded = true;
+        options.seedMs = 12345678;
+        options.frameMs = 0;
+        w32::ResetUser();
+        auto display = std::make_unique<WaitingDisplay>(options);
+        waiting_ = display.get();
+        display_ = display.get();
+        display_->SetQuietMessageBoxes(true);
+        w32::SetDisplay(std::move(display));
+        Settings = SettingsRecord{30, 0, 20, 5000};
+    }
+
+    void PressKey() {
+        DisplayEventKey(VK_SPACE);
+    }
+    void DisplayEventKey(UINT vk) {
+        w32::DisplayEvent key;
+        key.kind = w32::EventKind::KeyDown;
+        key.vk = vk;
+        display_->Queue(key);
+    }
+
+    int BlackPixels() {
+        int black = 0;
+        for (std::uint32_t p : display_->Screen().rgb) black += p == 0 ? 1 : 0;
+        return black;
+    }
+
+    // A saver with a trail of `frames` frames on the screen.
+    HWND SaverWithTrail(int frames) {
+        HWND window = CreateFor(Saver);
+        StartDrawingMode(window);
+        for (int i = 0; i < frames; ++i) IdleStep();
+        return window;
+    }
+
+    WaitingDisplay* waiting_ = nullptr;
+};
+
+// A frame shows when it is presented; frames that only change the colour
+// target present nothing, so the test counts presents, at most one each
+// period and nearly one every period.
+TEST_F(PaceTest, TheLoopStepsOneFrameAPeriodAndAKeyEndsItsWaitAtOnce) {
+    const struct {
+        std::int32_t frameDelay;
+        std::uint32_t wait;  // ms of the longest wait: the period rounded up
+    } cases[] = {{5000, 5}, {20000, 20}, {1500, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameDelay);
+        SetUp();
+        Settings.FrameDelay = c.frameDelay;
+        SaverWithTrail(0);
+        waiting_->presentedAt.clear();  // the window's showing
+        std::uint32_t pressedAt = 0;
+        waiting_->onWait = [&](std::size_t) {
+            if (pressedAt == 0 && waiting_->waited >= 1000) {
+                pressedAt = waiting_->waited;
+                PressKey();
+            }
+        };
+        EXPECT_EQ(RunMessageLoop(), 0);
+        EXPECT_EQ(waiting_->waited, pressedAt) << "no wait after the key";
+        const std::vector<std::uint32_t>& at = waiting_->presentedAt;
+        const std::uint32_t periods = 1000000u / static_cast<std::uint32_t>(c.frameDelay);
+        EXPECT_GE(at.size(), periods * 9 / 10);
+        EXPECT_LE(at.size(), periods + 1);
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            // Deadlines fall on the period's multiples; the clock counts ms.
+            const std::uint64_t period = static_cast<std::uint64_t>(c.frameDelay);
+            ASSERT_LT(at[i - 1], at[i]) << "two frames in one wait";
+            ASSERT_GE(static_cast<std::uint64_t>(at[i]) * 1000u + 999u, (at[i - 1] * 1000u / period + 1) * period);
+        }
+        for (std::uint32_t ms : waiting_->waits) ASSERT_LE(ms, c.wait);
+    }
+}
+
+TEST_F(PaceTest, WithoutAPaceTheLoopNeverWaitsAndStepsEveryPass) {
+    Settings.FrameDelay = 0;
+    SaverWithTrail(0);
+    const std::uint32_t presentsBefore = display_->Presents();
+    display_->KeyAtPoll(300, VK_SPACE);
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_TRUE(waiting_->waits.empty());
+    EXPECT_EQ(display_->Polls(), 301u);
+    EXPECT_GE(display_->Presents() - presentsBefore, 280u);
+}
+
+}  // namespace
+}  // namespace shelltest
