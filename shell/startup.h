@@ -58,6 +58,9 @@ int RunShell(HINSTANCE instance);
 // unsigned 32-bit product so that a large setting wraps instead of
 // overflowing.
 UINT ClearTimerPeriod(std::int32_t clearTime);
+// The number of shares a clear's blocks are shown in at a frame period:
+// about half a second's worth of periods; 1 (all at once) for no pace.
+std::uint64_t DissolveShares(std::uint32_t period);
 // Arms timer 1 on window; a failure is reported in a message box.
 void ArmClearTimer(HWND window);
 // A message box with no owner, the system's caption and an OK button.

@@ -1,6 +1,7 @@
-// The frame pace, on a headless screen whose clock moves only by the waits
-// (as a real clock would while the thread sleeps): frames per period, and
-// input that ends a wait at once.
+// The frame pace and the dissolve it spreads out, on a headless screen
+// whose clock moves only by the waits (as a real clock would while the
+// thread sleeps): frames per period, input that ends a wait at once, the
+// dissolve's shares and the same picture as an instant dissolve.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -126,6 +127,96 @@ TEST_F(PaceTest, WithoutAPaceTheLoopNeverWaitsAndStepsEveryPass) {
     EXPECT_TRUE(waiting_->waits.empty());
     EXPECT_EQ(display_->Polls(), 301u);
     EXPECT_GE(display_->Presents() - presentsBefore, 280u);
+}
+
+// The clear timer wakes the wait between two frames and is handled between
+// frames, as without a pace.
+TEST_F(PaceTest, TheClearTimerFallsDueDuringAWait) {
+    Settings = SettingsRecord{30, 1, 1, 5000};
+    HWND window = SaverWithTrail(0);
+    // The clear's timer is off while it dissolves.
+    std::vector<std::uint32_t> dissolving;
+    waiting_->onWait = [&](std::size_t) {
+        if (IsWindow(window) && !TimerArmed(window)) dissolving.push_back(waiting_->waited);
+        if (waiting_->waited >= 3000) PressKey();
+    };
+    EXPECT_EQ(RunMessageLoop(), 0);
+    // Due at 1 s, then its 99 waits; the next from its end, at 2.495 s.
+    ASSERT_EQ(dissolving.size(), 2u * 99u);
+    EXPECT_EQ(dissolving.front(), 1000u + 5u);
+    EXPECT_EQ(dissolving[98], 1495u);
+    EXPECT_EQ(dissolving[99], 2495u + 5u);
+}
+
+TEST_F(PaceTest, TheDissolveComesInSharesAndEndsOnTheSameScreenAsAnInstantOne) {
+    // The instant dissolve, as without a pace.
+    Settings.FrameDelay = 0;
+    HWND window = SaverWithTrail(40);
+    ClearScreen(window);
+    const std::vector<std::uint32_t> instant = display_->Screen().rgb;
+    const std::uint32_t instantState = RandomState;
+    for (int i = 0; i < 30; ++i) IdleStep();
+    const std::vector<std::uint32_t> instantLater = display_->Screen().rgb;
+    ASSERT_TRUE(waiting_->waits.empty());
+
+    // The same saver, paced.
+    SetUp();
+    window = SaverWithTrail(40);
+    const int blackBefore = BlackPixels();
+    std::vector<int> black;
+    waiting_->onWait = [&](std::size_t) { black.push_back(BlackPixels()); };
+    ClearScreen(window);
+
+    // 100 shares of 161 blocks a period: 99 waits of 5 ms between them.
+    EXPECT_EQ(DissolveShares(5000), 100u);
+    EXPECT_EQ(waiting_->waits.size(), 99u);
+    EXPECT_EQ(waiting_->waited, 99u * 5u);
+    ASSERT_EQ(black.size(), 99u);
+    EXPECT_GT(black.front(), blackBefore) << "the first share is shown at once";
+    for (std::size_t i = 1; i < black.size(); ++i) EXPECT_GE(black[i], black[i - 1]);
+    EXPECT_LT(black.back(), 800 * 600) << "the final fill comes last";
+    EXPECT_GT(black[49] - blackBefore, 3 * (black[9] - blackBefore)) << "blocks keep coming";
+
+    EXPECT_TRUE(display_->Screen().rgb == instant);
+    EXPECT_EQ(RandomState, instantState);
+    EXPECT_EQ(Renderer.FreshScreen, 1);
+    EXPECT_EQ(w32::MillisecondsToNextTimer(window), 20000u) << "counted from the end of the dissolve";
+    for (int i = 0; i < 30; ++i) IdleStep();
+    EXPECT_TRUE(display_->Screen().rgb == instantLater);
+}
+
+TEST_F(PaceTest, InputDuringTheDissolveEndsTheSaverCleanly) {
+    HWND window = SaverWithTrail(40);
+    Renderer.FreshScreen = 0;
+    waiting_->onWait = [&](std::size_t wait) {
+        if (wait == 10) PressKey();
+    };
+    ClearScreen(window);
+    EXPECT_EQ(waiting_->waits.size(), 10u) << "no share after the key";
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(Renderer.ShadeImage, nullptr);
+    EXPECT_EQ(Renderer.FreshScreen, 0);
+    EXPECT_FALSE(TimerArmed(window));
+    EXPECT_TRUE(display_->MessageBoxTexts().empty());
+    WPARAM code = 1;
+    EXPECT_TRUE(DrainQueue(&code));
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(PaceTest, APreviewHostThatGoesDuringTheDissolveTakesTheSaverWithIt) {
+    const HWND host = AddPreviewHost(RECT{100, 100, 252, 212});
+    HWND window = CreateFor(Preview);
+    StartDrawingMode(window);
+    for (int i = 0; i < 20; ++i) IdleStep();
+    waiting_->onWait = [&](std::size_t wait) {
+        if (wait == 5) display_->DestroyHostWindow(reinterpret_cast<std::uintptr_t>(host));
+    };
+    ClearScreen(window);
+    EXPECT_EQ(waiting_->waits.size(), 5u);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(TimerArmed(window));
+    EXPECT_TRUE(display_->MessageBoxTexts().empty());
+    EXPECT_TRUE(DrainQueue());
 }
 
 }  // namespace

@@ -297,13 +297,22 @@ class Run:
         self.wine.write_settings("[Vol1]\nSphereSize=30\nClearCheck=1\nClearTime=1\n")
         saver = self.wine.start(self.display, self.saver, "/s", capture=False)
         check(wait_until(lambda: self.display.lit_fraction() > 0.0, 15), "/s draws")
-        samples = sample_lit(self.display, 2.5)
+        timed = sample_lit_timed(self.display, 2.5)
+        samples = [fraction for _, fraction in timed]
         print("lit fractions: " + " ".join("%.3f" % s for s in samples))
         # Spheres are only ever added, so the lit share of the screen only
         # grows; a fall to less than half of what was lit before is a clear.
         dip = next((i for i in range(1, len(samples))
                     if max(samples[:i]) > 0.01 and samples[i] < 0.4 * max(samples[:i])), None)
         check(dip is not None, "with ClearTime 1 the screen goes black within two seconds")
+        # At the frame pace the blocks come over about half a second: from
+        # the last sample near the top to the first near black takes a while.
+        top = max(samples[:dip])
+        start = max(i for i in range(dip) if samples[i] >= 0.9 * top)
+        black = next((i for i in range(dip, len(samples)) if samples[i] <= 0.1 * top), dip)
+        took = timed[black][0] - timed[start][0]
+        print("the dissolve took %.2f s" % took)
+        check(took > 0.2, "the dissolve is seen: it took %.2f s" % took)
         check(max(samples[dip:]) > samples[dip] + 0.02 or wait_until(
             lambda: self.display.lit_fraction() > 0.1, 2, 0.05),
             "the tube starts again after the clear")
@@ -379,6 +388,16 @@ def cpu_share(name, seconds):
     before, start = cpu_seconds(name), time.monotonic()
     time.sleep(seconds)
     return (cpu_seconds(name) - before) / (time.monotonic() - start)
+
+
+def sample_lit_timed(display, seconds):
+    """(seconds from the start, lit fraction) samples for that long."""
+    samples = []
+    start = time.monotonic()
+    while time.monotonic() < start + seconds:
+        fraction = display.lit_fraction()
+        samples.append((time.monotonic() - start, fraction))
+    return samples
 
 
 def sample_lit(display, seconds):

@@ -391,6 +391,78 @@ def case_installed_hack_takes_its_xml_options(xvfb):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def case_paced_saver_sleeps_between_frames(first_xvfb):
+    """At the default FrameDelay a full-HD saver uses a small share of a core and fills the screen slowly."""
+    xvfb = new_xvfb("1920x1080x24")
+    root = root_window(xvfb)
+    shares = {}
+    for name, args in [("default", ["/s"]), ("-delay 0", ["-delay", "0", "/s"])]:
+        program = Program(xvfb, args)
+        try:
+            find_window(xvfb, "screensaver")
+            wait_until_drawn(xvfb, root, program)
+            before, start = cpu_seconds(program.process.pid), time.monotonic()
+            time.sleep(5.0)
+            shares[name] = (cpu_seconds(program.process.pid) - before) / (time.monotonic() - start)
+            if name == "default":
+                print("screenshot:", screenshot(xvfb, "paced-5s"))
+                lit = colours(xvfb, root)[1]
+                print("lit after about 5 s: %.0f %% of the screen" % (100.0 * lit / (1920 * 1080)))
+                check(lit < 0.9 * 1920 * 1080, "the screen is full after 5 s")
+            tool(xvfb, "xdotool", "key", "space")
+            check(program.wait() == 0, "exit code %s" % program.process.returncode)
+        finally:
+            program.close()
+    print("CPU of the saver: %.1f %% of a core at the default pace, %.1f %% with -delay 0"
+          % (100 * shares["default"], 100 * shares["-delay 0"]))
+    check(shares["default"] < 0.25, "the paced saver used %.0f %% of a core" % (100 * shares["default"]))
+    check(shares["-delay 0"] > max(0.2, 3 * shares["default"]),
+          "-delay 0 used only %.0f %% of a core" % (100 * shares["-delay 0"]))
+
+
+def case_dissolve_is_seen(xvfb):
+    """At the frame pace the clear's black blocks come over about half a second."""
+    config = tempfile.mkdtemp(prefix="tessivane-e2e-ini-")
+    with open(os.path.join(config, "TESSIVA.INI"), "w") as f:
+        f.write("[Vol1]\nClearCheck=1\nClearTime=1\n")
+    root = root_window(xvfb)
+    program = Program(xvfb, ["/s"], config_dir=config)
+    try:
+        wait_until_drawn(xvfb, root, program, at_least=50)
+        samples = []
+        start = time.monotonic()
+        shot = None
+        while time.monotonic() < start + 2.5:
+            samples.append((time.monotonic() - start, colours(xvfb, root)[1]))
+            most = max(n for _, n in samples)
+            if shot is None and 0.2 * most < samples[-1][1] < 0.6 * most:
+                shot = screenshot(xvfb, "dissolve")  # half way
+                print("screenshot:", shot)
+        lit = [n for _, n in samples]
+        # The lit area only grows between clears: the first fall to less
+        # than 40 % of the most so far is a clear.
+        dip = next((i for i in range(1, len(lit)) if lit[i] < 0.4 * max(lit[:i])), None)
+        check(dip is not None, "no clear within 2.5 s: %s" % lit)
+        top = max(lit[:dip])
+        first = max(i for i in range(dip) if lit[i] >= 0.9 * top)
+        black = next((i for i in range(dip, len(lit)) if lit[i] <= 0.1 * top), dip)
+        took = samples[black][0] - samples[first][0]
+        between = [n for n in lit[first:black] if 0.1 * top < n < 0.9 * top]
+        print("the dissolve took %.2f s, %d samples in between" % (took, len(between)))
+        check(took > 0.2 and len(between) >= 3, "the dissolve was not seen: %s" % lit[first:black + 1])
+        tool(xvfb, "xdotool", "key", "space")
+        check(program.wait() == 0, "exit code %s" % program.process.returncode)
+    finally:
+        program.close()
+        shutil.rmtree(config, ignore_errors=True)
+
+
 SERVERS = []
 
 
