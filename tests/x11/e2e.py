@@ -255,15 +255,23 @@ def case_root_window_and_terminating_signals(first_xvfb):
 
 
 def case_own_window_closes_with_close_box(xvfb):
-    program = Program(xvfb, ["-window"])
-    try:
-        window = find_window(xvfb, "Tessivane Vol.1")
-        wait_until_drawn(xvfb, window, program, at_least=500)
-        print("screenshot:", screenshot(xvfb, "window"))
-        tool(xvfb, ARGS.host, "close", str(window))
-        check(program.wait() == 0, "exit code %s" % program.process.returncode)
-    finally:
-        program.close()
+    """-window, and no mode at all (as a hack is run by hand), draw in a window of their own."""
+    for args in [["-window"], [], ["-fps", "-delay", "10000"]]:
+        program = Program(xvfb, args)
+        try:
+            window = find_window(xvfb, "Tessivane Vol.1")
+            wait_until_drawn(xvfb, window, program, at_least=500)
+            if args == ["-window"]:
+                print("screenshot:", screenshot(xvfb, "window"))
+            elif "-fps" in args:
+                time.sleep(0.8)  # the rate is measured every half second
+                print("screenshot:", screenshot(xvfb, "window-fps", window))
+            check(tool(xvfb, "xdotool", "search", "--name", "^configure$", check_ok=False).returncode != 0,
+                  "%s opened the settings dialog" % args)
+            tool(xvfb, ARGS.host, "close", str(window))
+            check(program.wait() == 0, "%s: exit code %s" % (args, program.process.returncode))
+        finally:
+            program.close()
 
 
 def case_lost_display_ends_cleanly(xvfb):

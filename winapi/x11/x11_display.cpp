@@ -806,7 +806,9 @@ private:
         const int textWidth = XTextWidth(font_, fpsText_, length);
         const int boxWidth = textWidth + 8;
         const int boxHeight = font_->ascent + font_->descent + 6;
-        const int left = 4, top = 4;
+        // Bottom left, where XScreenSaver's hacks show theirs.
+        const int left = 4;
+        const int top = std::max(0, window.pixels.height - boxHeight - 4);
         // The box is only drawn on the window, never into its framebuffer.
         unsigned long black = BlackPixel(display_, screen_);
         unsigned long white = WhitePixel(display_, screen_);
