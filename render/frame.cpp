@@ -1,9 +1,7 @@
 // One step of the animation: move the sphere along its random walk, compose
 // it cut against its two previous positions, stamp it onto the window with
 // a mask blit and a paint blit, and advance the colour cycle.
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "render/random.h"
 #include "render/renderer.h"
@@ -12,49 +10,6 @@
 namespace {
 
 constexpr long double kTurn = 0.3L;
-// The turn by the coin: right (+0.3) on a draw of at most one half, left
-// otherwise. Adding -0.3 gives the bits subtracting 0.3 does; taking the
-// turn from a table leaves no branch on a coin that no prediction follows.
-constexpr long double kTurns[2] = {kTurn, -kTurn};
-
-// The steps of headings met lately. The walk comes back to a heading it
-// had, bit for bit, in most frames (a turn undoes the turn before it
-// exactly unless a sum rounded), and the cosine and sine are the step's
-// costliest instructions, its rounding the next. The slots go by the net
-// count of turns, which the same heading nearly always has: that needs no
-// trip of the heading's bits through memory, which the x87 unit cannot hand
-// on to the integer unit directly, on the way to the step that everything
-// after it waits for. A slot gives its step only to the same heading, sign
-// of zero and all, and the same step length.
-struct RecentStep {
-    long double heading;
-    std::int32_t length;
-    StepOffsets step;
-    bool known;
-};
-constexpr std::uint32_t kRecentStepSlots = 256;
-RecentStep RecentSteps[kRecentStepSlots];
-std::uint32_t NetTurns = 0;  // right turns less left ones, modulo 2^32
-
-StepOffsets StepOf(long double heading, std::int32_t length) {
-    RecentStep& slot = RecentSteps[NetTurns % kRecentStepSlots];
-    if (slot.known && slot.length == length && slot.heading == heading &&
-        (heading != 0 || std::signbit(slot.heading) == std::signbit(heading)))
-        return slot.step;
-    slot = {heading, length, RoundedStep(HeadingCosSin(heading), length), true};
-    return slot.step;
-}
-
-void ClearSprite() {
-    SettleDepthBuffer();
-    SettleShadeImage();
-    RendererState& s = Renderer;
-    const std::size_t bytes = static_cast<std::size_t>(s.SurfaceWidth) * static_cast<std::size_t>(s.SurfaceHeight);
-    std::memset(SurfaceBits(s.ShadeImage), 0, bytes);
-    std::memset(SurfaceBits(s.MaskImage), 255, bytes);
-    const std::size_t column = static_cast<std::size_t>(s.SurfaceHeight) * sizeof(std::int32_t);
-    for (std::int32_t x = 0; x < s.SurfaceWidth; ++x) std::memset(s.DepthBuffer[x], 0, column);
-}
 
 void Present(HWND window, std::int32_t x, std::int32_t y) {
     RendererState& s = Renderer;
@@ -84,14 +39,13 @@ void StepFrame(HWND window) {
     const std::int32_t current = s.CurrentSlot[0];
     const std::int32_t previous = s.PreviousSlot[0];
 
-    const int left = RandomAboveHalf() ? 1 : 0;
-    s.Heading[0] = s.Heading[0] + kTurns[left];
-    NetTurns += left ? ~0u : 1u;
+    if (RandomReal() > 0.5L) s.Heading[0] = s.Heading[0] - kTurn;
+    else s.Heading[0] = s.Heading[0] + kTurn;
 
     std::int32_t x = s.PositionX[previous][0];
     std::int32_t y = s.PositionY[previous][0];
     if (s.CycleCounter > 0) {
-        const StepOffsets step = StepOf(s.Heading[0], s.StepLength);
+        const StepOffsets step = RoundedStep(HeadingCosSin(s.Heading[0]), s.StepLength);
         x += step.dx;
         y += step.dy;
     }
@@ -123,16 +77,8 @@ void StepFrame(HWND window) {
             }
         }
     }
-    if (w % 4 == 0) {
-        if (s.PaletteDevice) ComposeAndDither(occluders, count, x, y);
-        else ComposeSprite(occluders, count);
-    } else {
-        // Rows padded to whole words: the clear and the stamps one by one.
-        ClearSprite();
-        for (std::int32_t k = 0; k < count; ++k) StampSphere(occluders[k][0], occluders[k][1], false);
-        StampSphere(0, 0, true);
-        if (s.PaletteDevice) DitherToHalftone(x, y);
-    }
+    ComposeSprite(occluders, count);
+    if (s.PaletteDevice) DitherToHalftone(x, y);
     Present(window, x, y);
     AdvanceColourCycle();
 }

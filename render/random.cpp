@@ -27,5 +27,3 @@ std::uint32_t RandomBelow(std::uint32_t bound) {
 }
 
 long double RandomReal() { return static_cast<long double>(NextState()) / 4294967296.0L; }
-
-bool RandomAboveHalf() { return NextState() > 0x80000000u; }

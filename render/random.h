@@ -15,9 +15,5 @@ void SeedRandom(std::uint32_t seed);
 std::uint32_t RandomBelow(std::uint32_t bound);
 // The new state divided by 2^32, in [0, 1).
 long double RandomReal();
-// RandomReal() > 0.5 for the same draw, in integers: the state over 2^32 is
-// exact in a long double, and stands above one half exactly when the state
-// exceeds 2^31.
-bool RandomAboveHalf();
 
 #endif

@@ -26,24 +26,22 @@ constexpr int kTableSize = 301;  // cells of the sphere tables in each direction
 constexpr int kSlots = 101;      // position-history slots
 constexpr int kSpheres = 31;     // spheres the history has room for; only sphere 0 moves
 
-// The depth buffer a composed sprite has yet to write: its size and the
-// shifts of its two occluders' lines (ComposeSprite, SettleDepthBuffer).
-struct PendingDepth {
-    BYTE Pending;
-    std::int32_t Width;
-    std::int32_t Height;
-    std::int32_t ShiftX[2];
-    std::int32_t ShiftY[2];
-};
-
-// The shade surface a palette frame has yet to write: the frame dithers
-// its sprite straight from the shade lines, and nothing in a frame reads
-// the surface, so its rows are written from the composition's shifts
-// (DepthToWrite) when SettleShadeImage is called. Surface is the surface
-// they are for.
-struct PendingShades {
-    BYTE Pending;
-    DibSurface* Surface;
+// The sphere tables once more, line by line, for the frame's composition
+// (ComposeSprite): heights and shades by sprite row, and heights by sprite
+// column. A line of heights is Pad cells of zeros, the line's cells, and
+// zeros up to the next line, Stride cells on: a line read shifted by an
+// earlier position's offset (always less than Pad) reads 0 wherever the
+// table has no cell. Pad is the sprite's height, the larger of its sizes,
+// and the lines lie close together, so that a frame's reads stay within a
+// few cache lines of each other. Heights never exceed 100 x the largest
+// radius, far inside 16 bits. BuildSphereTables makes them with the tables.
+constexpr int kLineCells = 3 * kTableSize;  // the longest stride
+struct SphereLines {
+    std::int32_t Pad;
+    std::int32_t Stride;
+    std::int16_t RowHeights[kTableSize * kLineCells];     // line y: cell x at y * Stride + Pad + x
+    std::int16_t ColumnHeights[kTableSize * kLineCells];  // line x: cell y at x * Stride + Pad + y
+    BYTE RowShades[kTableSize * kTableSize];              // line y: cell x at y * SurfaceWidth + x
 };
 
 // The renderer's process-global record, zero at start.
@@ -73,8 +71,7 @@ struct RendererState {
     HPALETTE HalftonePalette;
     BYTE ColourRamp[256][4];  // red, green, blue, unused
     BYTE PaletteDevice;
-    PendingDepth DepthToWrite;
-    PendingShades ShadesToWrite;
+    SphereLines Lines;
 };
 
 extern RendererState Renderer;
@@ -87,22 +84,10 @@ void BuildSphereTables();
 void BuildColourRamp(std::int32_t red, std::int32_t green, std::int32_t blue);
 void AdvanceColourCycle();
 void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels);
-// The sprite of one frame at once: the same as clearing the sprite (shade
-// 0, mask 255, depth 0 over the sprite's cells), stamping depth only at
-// each of the count (0 to 2) offsets, and stamping with pixels at (0, 0). Sprite
-// rows must be exactly SurfaceWidth bytes long (a width of a multiple of 4).
-// Nothing in a frame reads the depth buffer, so its cells are written only
-// when SettleDepthBuffer is called, as everything that reads or writes
-// DepthBuffer outside a frame does first (StampSphere among them).
+// The sprite of one frame: the same as clearing it (shade 0, mask 255,
+// depth 0), stamping depth only at each of the count (0 to 2) offsets, each
+// less than the sprite's size, and stamping with pixels at (0, 0).
 void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count);
-// ComposeSprite, then DitherToHalftone(x, y): the same bytes, in one pass
-// over the rows where the kernels have one (sprites of one step a row,
-// composed by runs). That pass leaves the shade surface's pixels to
-// SettleShadeImage, as everything that reads or writes them outside a
-// frame calls first (StampSphere and DitherToHalftone among them).
-void ComposeAndDither(const std::int32_t (*occluders)[2], std::int32_t count, std::int32_t x, std::int32_t y);
-void SettleDepthBuffer();
-void SettleShadeImage();
 void StepFrame(HWND window);
 void DitherToHalftone(std::int32_t x, std::int32_t y);
 

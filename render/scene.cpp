@@ -47,8 +47,6 @@ void SetUpSceneWithSeed(HWND window, std::uint32_t seed) {
     r.PaletteDevice = GetDeviceCaps(dc, SIZEPALETTE) == 256 ? 1 : 0;
     ReleaseDC(window, dc);
 
-    // Shades still to be written were for the surfaces these replace.
-    r.ShadesToWrite.Pending = 0;
     r.ShadeImage = CreateSurface(8, r.SurfaceWidth, r.SurfaceHeight);
     r.MaskImage = CreateSurface(8, r.SurfaceWidth, r.SurfaceHeight);
     ImportPalette(r.MaskImage, r.HalftonePalette, 0);

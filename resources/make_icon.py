@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Draws the window icon: a shaded sphere lit from the upper left, as a
-32 x 32 and a 16 x 16 image of 16 colours each, and writes tessivane.ico.
+32 x 32 and a 16 x 16 image of 16 colours each, and writes tessivane.ico;
+and the same sphere 48 x 48, transparent around it, as tessivane.png for
+the Linux desktop entry.
+
+Usage: make_icon.py [ICO [PNG]] (both beside this script by default).
 
 The palette is black (outside the sphere, masked out) and a ramp of 15
 shades from deep blue to white; the shading is diffuse plus a specular
@@ -10,6 +14,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 SHADES = 15
 BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
@@ -92,11 +97,28 @@ def icon_file(sizes):
     return out + b"".join(images)
 
 
+def png_file(size):
+    """An 8-bit RGBA PNG of the sphere, fully transparent outside it."""
+    colours = palette()
+    raw = b""
+    for row in shade_image(size):
+        raw += b"\0" + b"".join(bytes(colours[i]) + (b"\xff" if i else b"\0") for i in row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
 def main():
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "tessivane.ico")
-    with open(target, "wb") as f:
+    here = os.path.dirname(os.path.abspath(__file__))
+    ico = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "tessivane.ico")
+    png = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "tessivane.png")
+    with open(ico, "wb") as f:
         f.write(icon_file([32, 16]))
+    with open(png, "wb") as f:
+        f.write(png_file(48))
 
 
 if __name__ == "__main__":

@@ -17,10 +17,11 @@ def check(condition, message):
 
 
 class Xvfb:
-    def __init__(self, screen="640x480x24"):
+    def __init__(self, screen="640x480x24", extra=()):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-br", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-br", "-nolisten", "tcp", "-noreset"]
+            + list(extra),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""

@@ -47,7 +47,8 @@ const char kUsage[] =
     "                        seventh mouse move ends it\n"
     "  /p WINDOW             the preview, drawn into the window numbered WINDOW\n"
     "                        (decimal, or $ and hex digits) until that window goes\n"
-    "  /c                    the settings dialog (also -c, or /c:NUMBER as hosts pass it)\n"
+    "  /c                    the settings dialog (also with a dash, and /c:NUMBER as hosts\n"
+    "                        pass it); each switch letter may be a capital too\n"
     "  /a                    the password request, answered with a notice that the\n"
     "                        saver has no password\n"
     "  (none)                on an X display the saver in a window of its own, as\n"
@@ -73,7 +74,7 @@ const char kUsage[] =
     "  --config-dir DIR      where TESSIVA.INI lives (default $XDG_CONFIG_HOME/tessivane)\n"
     "\n"
     "X11 (used when DISPLAY is set and --headless is not given):\n"
-    "  -root, --root         draw into the root window\n"
+    "  -root, --root         draw into the root window (XSCREENSAVER_WINDOW's, when set)\n"
     "  -window, --window     draw into a window of its own\n"
     "  -window-id ID, --window-id ID\n"
     "                        draw into the X window ID (XSCREENSAVER_WINDOW does the same)\n"
@@ -84,6 +85,7 @@ const char kUsage[] =
     "                        -delay: US microseconds from one frame to the next\n"
     "                        (FrameDelay, default 5000; 0 runs as fast as it goes)\n"
     "\n"
+    "  --version             the program's name and version\n"
     "  --help                this text\n";
 
 bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
@@ -133,6 +135,9 @@ int main(int argc, char** argv) {
         auto needsValue = [&](const char* name) { return value == nullptr ? Fail(std::string(name) + " needs a value") : 0; };
         if (a == "--help" || a == "-help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::fputs("tessivane 1.20\n", stdout);
             return 0;
         } else if (a == "--") {
             ++i;
@@ -196,13 +201,7 @@ int main(int argc, char** argv) {
         mkdir(configDir.c_str(), 0700);
         w32::SetProfileDirectory(configDir.c_str());
     }
-    std::string hackDir;
-    if (hack.any) {
-        hackDir = w32::MakeHackConfigDir(hack, w32::ProfilePath("TESSIVA.INI"));
-        if (hackDir.empty()) return Fail("cannot make a configuration directory for this run");
-        w32::SetProfileDirectory(hackDir.c_str());
-        w32::WriteHackSettings(hack);
-    }
+    if (hack.any) w32::ApplyHackSettings(hack);
 
     std::unique_ptr<w32::Display> display;
     w32::HeadlessDisplay* screen = nullptr;
@@ -262,12 +261,10 @@ int main(int argc, char** argv) {
     if (!snapshot.empty()) {
         POINT origin = {0, 0};
         w32::Framebuffer* pixels = w32::CurrentDisplay().Pixels(0, &origin);
-        if (pixels != nullptr) pixels->Settle();
         if (pixels == nullptr || !w32::WritePng(*pixels, snapshot.c_str())) {
             std::fprintf(stderr, "tessivane: cannot write the snapshot %s\n", snapshot.c_str());
             if (status == 0) status = 1;
         }
     }
-    if (!hackDir.empty()) w32::RemoveHackConfigDir(hackDir);
     return status;
 }

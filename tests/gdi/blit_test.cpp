@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/gdi/gdi_fixture.h"
-#include "winapi/core/blit_wide.h"
 
 namespace {
 
@@ -258,113 +257,122 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
     }
 }
 
-// Sprite blits of widths on either side of the vector sizes, with long
-// neutral runs, single odd cells, mixed indices and a row of black (index
-// 0) and white (index 255) alone, as a mask is, placed so that a row is
-// clipped on the left: on a true-colour display (colours looked up) and on
-// a palette display with the bitmap's own palette realised (indices taken
-// as they are), the 64-byte kernels (where the processor has them) and the
-// 16-byte loops both give every pixel its own cell's value combined with
-// the screen, and leave the rest alone. The rows next to the first and
-// the last are neutral; each bitmap is blitted once more with its first
-// and last rows neutral too, and the rows next to them changing the screen
-// in a single cell, the first or the last.
-TEST(StretchDIBits, SpriteBlitsAgreeInEveryKernelAtEveryWidth) {
-    // Clipped by 3 on the left, so that a row of 4, 67 or 68 has a step of
-    // one lane, one whole step, or one and a single lane.
-    const int widths[] = {1, 4, 7, 15, 16, 17, 63, 64, 65, 67, 68, 127, 130, 200};
+// Sprite blits of widths on either side of the row functions' steps of
+// eight, with long neutral runs, runs of one index that end within a step,
+// single odd cells, mixed indices and a row of black (index 0) and white
+// (index 255) alone, as a mask is, placed so that a row is clipped on the
+// left: on a true-colour display (colours looked up), on a palette display
+// with the bitmap's own palette realised (indices taken as they are) and
+// on one whose bitmap lists the palette backwards (indices looked up),
+// every pixel gets its own cell's value combined with the screen, and the
+// rest stays. The rows next to the first and the last are neutral; each
+// bitmap is blitted once more with its first and last rows neutral too,
+// and the rows next to them changing the screen in a single cell, the
+// first or the last.
+TEST(StretchDIBits, SpriteBlitsAtEveryWidth) {
+    // Clipped by 3 on the left, so that a row of 4, 11 or 12 has no whole
+    // step, one, or one and a single pixel.
+    const int widths[] = {1, 4, 7, 11, 12, 15, 16, 17, 63, 64, 65, 67, 68, 127, 130, 200};
     const DWORD rops[2] = {SRCAND, SRCPAINT};
     std::uint32_t state = 12345;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };
-    for (bool palette : {false, true}) {
+    enum Display { TrueColour, OwnPalette, PaletteBackwards };
+    for (Display display : {TrueColour, OwnPalette, PaletteBackwards}) {
+        const bool palette = display != TrueColour;
         Screen screen(240, 7, palette);
         HPALETTE halftone = nullptr;
         std::uint32_t colour[256];
+        std::uint32_t value[256];  // what each index becomes on the screen
         if (palette) {
             halftone = CreateHalftonePalette(screen.dc);
             SelectPalette(screen.dc, halftone, FALSE);
             RealizePalette(screen.dc);
             PALETTEENTRY entries[256];
             ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
-            for (int i = 0; i < 256; ++i)
-                colour[i] = (std::uint32_t(entries[i].peRed) << 16) | (entries[i].peGreen << 8) | entries[i].peBlue;
+            auto rgb = [&](int i) {
+                return (std::uint32_t(entries[i].peRed) << 16) | (entries[i].peGreen << 8) | entries[i].peBlue;
+            };
+            for (int i = 0; i < 256; ++i) {
+                colour[i] = rgb(display == OwnPalette ? i : 255 - i);
+                // The lowest entry of that colour.
+                value[i] = 0;
+                while (rgb(int(value[i])) != colour[i]) ++value[i];
+            }
         } else {
             for (int i = 0; i < 256; ++i) colour[i] = next() & 0xFFFFFF;
             colour[0] = 0;
             colour[255] = 0xFFFFFF;
+            std::copy(colour, colour + 256, value);
         }
         const std::uint32_t valueMask = palette ? 0xFF : 0xFFFFFF;
         auto pixel = [&](int fx, int fy) -> std::uint32_t {
             return palette ? screen.Index(fx, fy) : screen.Rgb(fx, fy);
         };
-        for (bool wide : {true, false}) {
-            if (wide && !w32::WideBlitsAvailable()) continue;
-            w32::SetWideBlitsEnabled(wide);
-            for (int W : widths) {
-                for (int op = 0; op < 2; ++op) {
-                    for (bool ends : {false, true}) {
-                        SCOPED_TRACE(std::string(palette ? "palette " : "true colour ") + (wide ? "wide " : "narrow ") +
-                                     std::to_string(W) + (op == 0 ? " SRCAND" : " SRCPAINT") +
-                                     (ends ? " neutral ends" : ""));
-                        const int H = 6, X = -3, SW = 240, SH = 7;
-                        const int neutral = op == 0 ? 255 : 0;
-                        Dib dib(W, H);
-                        for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
-                        for (int r = 0; r < H; ++r)
-                            for (int x = 0; x < W; ++x) {
-                                int index = static_cast<int>(next() & 0xFF);
-                                if (r == 1 || (r == 2 && x < 70)) index = neutral;
-                                if (r == 2 && x == W - 1) index = 77;
-                                if (r == 3 && x % 3 != 0) index = 0;
-                                if (r == 5) index = x < 64 || x / 5 % 2 == 0 ? 0 : 255;
-                                if (ends && (r == 0 || r == H - 1)) index = neutral;
-                                if (r == H - 2) index = ends && x == 0 ? 77 : neutral;
-                                dib.At(x, r) = static_cast<std::uint8_t>(index);
+        for (int W : widths) {
+            for (int op = 0; op < 2; ++op) {
+                for (bool ends : {false, true}) {
+                    SCOPED_TRACE(std::string(display == TrueColour   ? "true colour "
+                                             : display == OwnPalette ? "own palette "
+                                                                     : "palette backwards ") +
+                                 std::to_string(W) + (op == 0 ? " SRCAND" : " SRCPAINT") +
+                                 (ends ? " neutral ends" : ""));
+                    const int H = 6, X = -3, SW = 240, SH = 7;
+                    // The index whose value leaves the screen as it is.
+                    const int neutral = (op == 0) == (display != PaletteBackwards) ? 255 : 0;
+                    Dib dib(W, H);
+                    for (int i = 0; i < 256; ++i) dib.SetColour(i, colour[i]);
+                    for (int r = 0; r < H; ++r)
+                        for (int x = 0; x < W; ++x) {
+                            int index = static_cast<int>(next() & 0xFF);
+                            if (r == 1 || (r == 2 && x < 70)) index = neutral;
+                            if (r == 2 && x == W - 1) index = 77;
+                            if (r == 3 && x % 3 != 0) index = 0;
+                            if (r == 3 && x > 20 && x < 45) index = 9;
+                            if (r == 5) index = x < 64 || x / 5 % 2 == 0 ? 0 : 255;
+                            if (ends && (r == 0 || r == H - 1)) index = neutral;
+                            if (r == H - 2) index = ends && x == 0 ? 77 : neutral;
+                            dib.At(x, r) = static_cast<std::uint8_t>(index);
+                        }
+                    std::vector<std::uint32_t> before(SW * SH);
+                    for (int fy = 0; fy < SH; ++fy)
+                        for (int fx = 0; fx < SW; ++fx) {
+                            const std::uint32_t v = next() & valueMask;
+                            if (palette) screen.Index(fx, fy) = static_cast<std::uint8_t>(v);
+                            else screen.Rgb(fx, fy) = v;
+                            before[fy * SW + fx] = v;
+                        }
+                    StretchDIBits(screen.dc, X, 1, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
+                                  rops[op]);
+                    for (int fy = 0; fy < SH; ++fy)
+                        for (int fx = 0; fx < SW; ++fx) {
+                            const int x = fx - X, y = fy - 1;
+                            std::uint32_t want = before[fy * SW + fx];
+                            if (x >= 0 && x < W && y >= 0 && y < H) {
+                                const std::uint32_t source = value[dib.At(x, H - 1 - y)];
+                                want = op == 0 ? (want & source) : (want | source);
                             }
-                        std::vector<std::uint32_t> before(SW * SH);
-                        for (int fy = 0; fy < SH; ++fy)
-                            for (int fx = 0; fx < SW; ++fx) {
-                                const std::uint32_t value = next() & valueMask;
-                                if (palette) screen.Index(fx, fy) = static_cast<std::uint8_t>(value);
-                                else screen.Rgb(fx, fy) = value;
-                                before[fy * SW + fx] = value;
-                            }
-                        StretchDIBits(screen.dc, X, 1, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
-                                      rops[op]);
-                        for (int fy = 0; fy < SH; ++fy)
-                            for (int fx = 0; fx < SW; ++fx) {
-                                const int x = fx - X, y = fy - 1;
-                                std::uint32_t want = before[fy * SW + fx];
-                                if (x >= 0 && x < W && y >= 0 && y < H) {
-                                    const int index = dib.At(x, H - 1 - y);
-                                    const std::uint32_t source = palette ? std::uint32_t(index) : colour[index];
-                                    want = op == 0 ? (want & source) : (want | source);
-                                }
-                                ASSERT_EQ(pixel(fx, fy), want) << fx << "," << fy;
-                            }
-                    }
+                            ASSERT_EQ(pixel(fx, fy), want) << fx << "," << fy;
+                        }
                 }
             }
         }
-        w32::SetWideBlitsEnabled(true);
         if (halftone) DeleteObject(halftone);
     }
 }
 
 // The same bitmap, colour table and all, blitted again after its colours
-// were changed in place, or after another palette was realised: each blit
-// maps the colours as they are then, on either display. The reserved byte
-// of a colour never reaches the screen.
+// were changed in place, or after another palette was realised or written
+// into the framebuffer by its backend: each blit maps the colours as they
+// are then, on either display, also when more bitmaps take turns than the
+// framebuffer keeps maps for. The reserved byte of a colour never reaches
+// the screen.
 TEST(StretchDIBits, SpriteColoursAreTakenAsTheyAreAtEachBlit) {
     Dib dib(4, 1);
     for (int i = 0; i < 4; ++i) dib.At(i, 0) = static_cast<std::uint8_t>(i);
-    for (bool wide : {true, false}) {
-        if (wide && !w32::WideBlitsAvailable()) continue;
-        w32::SetWideBlitsEnabled(wide);
-        SCOPED_TRACE(wide ? "wide" : "narrow");
+    {
         Screen screen(4, 1, false);
         const std::uint32_t first[4] = {0x000000, 0x102030, 0x405060, 0x708090};
         const std::uint32_t second[4] = {0x000000, 0x0A0B0C, 0x405061, 0xF0E0D0};
@@ -378,50 +386,76 @@ TEST(StretchDIBits, SpriteColoursAreTakenAsTheyAreAtEachBlit) {
             for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Rgb(i, 0), colours[i]) << i;
         }
     }
-    w32::SetWideBlitsEnabled(true);
-    {
-        Screen screen(4, 1, true);
-        HPALETTE halftone = CreateHalftonePalette(screen.dc);
-        PALETTEENTRY entries[256];
-        ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
-        // The halftone colours in reverse order.
-        alignas(LOGPALETTE) unsigned char block[sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY)];
-        auto* reversed = reinterpret_cast<LOGPALETTE*>(block);
-        reversed->palVersion = 0x300;
-        reversed->palNumEntries = 256;
-        for (int i = 0; i < 256; ++i) reversed->palPalEntry[i] = entries[255 - i];
-        HPALETTE backwards = CreatePalette(reversed);
-        ASSERT_NE(backwards, nullptr);
-        const int shown[4] = {0, 0x35, 0x80, 0xCA};  // halftone indices of the bitmap's colours
+    Screen screen(4, 1, true);
+    HPALETTE halftone = CreateHalftonePalette(screen.dc);
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+    // The halftone colours in reverse order.
+    alignas(LOGPALETTE) unsigned char block[sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY)];
+    auto* reversed = reinterpret_cast<LOGPALETTE*>(block);
+    reversed->palVersion = 0x300;
+    reversed->palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) reversed->palPalEntry[i] = entries[255 - i];
+    HPALETTE backwards = CreatePalette(reversed);
+    ASSERT_NE(backwards, nullptr);
+    const int shown[4] = {0, 0x35, 0x80, 0xCA};  // halftone indices of the bitmap's colours
+    for (int i = 0; i < 4; ++i) {
+        const PALETTEENTRY& e = entries[shown[i]];
+        dib.SetColour(i, (std::uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
+    }
+    auto paint = [&](Dib& bitmap) {
+        for (int i = 0; i < 4; ++i) screen.Index(i, 0) = 0;
+        StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, bitmap.Bits(), bitmap.Info(), DIB_RGB_COLORS, SRCPAINT);
+    };
+    for (HPALETTE palette : {halftone, backwards, halftone}) {
+        SelectPalette(screen.dc, palette, FALSE);
+        RealizePalette(screen.dc);
+        paint(dib);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Index(i, 0), palette == halftone ? shown[i] : 255 - shown[i]) << i;
+    }
+    // The backend turns the palette around behind the DC's back, as a
+    // display does that takes its colours from elsewhere.
+    std::copy(reversed->palPalEntry, reversed->palPalEntry + 256, screen.pixels.palette);
+    screen.pixels.PaletteChanged();
+    paint(dib);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.Index(i, 0), 255 - shown[i]) << i;
+
+    // Three bitmaps of three tables in turn, twice over, the palette
+    // changing between the rounds.
+    Dib others[2] = {Dib(4, 1), Dib(4, 1)};
+    for (int k = 0; k < 2; ++k)
         for (int i = 0; i < 4; ++i) {
-            const PALETTEENTRY& e = entries[shown[i]];
-            dib.SetColour(i, (std::uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
+            const PALETTEENTRY& e = entries[shown[i] + 1 + k];
+            others[k].SetColour(i, (std::uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
+            others[k].At(i, 0) = static_cast<std::uint8_t>(i);
         }
-        for (HPALETTE palette : {halftone, backwards, halftone}) {
-            SelectPalette(screen.dc, palette, FALSE);
-            RealizePalette(screen.dc);
-            for (int i = 0; i < 4; ++i) screen.Index(i, 0) = 0;
-            StretchDIBits(screen.dc, 0, 0, 4, 1, 0, 0, 4, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS, SRCPAINT);
-            for (int i = 0; i < 4; ++i) {
-                const int want = palette == halftone ? shown[i] : 255 - shown[i];
-                EXPECT_EQ(screen.Index(i, 0), want) << i;
+    for (HPALETTE palette : {halftone, backwards}) {
+        SCOPED_TRACE(palette == halftone ? "three tables, halftone" : "three tables, backwards");
+        SelectPalette(screen.dc, palette, FALSE);
+        RealizePalette(screen.dc);
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                paint(k == 0 ? dib : others[k - 1]);
+                for (int i = 0; i < 4; ++i) {
+                    const int index = shown[i] + k;
+                    EXPECT_EQ(screen.Index(i, 0), palette == halftone ? index : 255 - index) << k << " " << i;
+                }
             }
         }
-        SelectPalette(screen.dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
-        DeleteObject(backwards);
-        DeleteObject(halftone);
     }
+    SelectPalette(screen.dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(backwards);
+    DeleteObject(halftone);
 }
 
-// A mask of black and white alone may be left to be done with the image
-// blit that follows it (on a true-colour screen, by the wide kernels).
-// Whatever comes next, the screen ends as if each call had been done when
-// it was made: the image blit over the same area or another, a sprite's
-// image (painting only where its mask blackens, and black in places
-// there), the mask's bits changed by its owner before the image blit,
-// another mask blit, a fill, a pixel read; and a mask with a grey index in
-// it.
-TEST(StretchDIBits, AMaskBlitThatWaitsEndsAsIfDoneAtOnce) {
+// A sprite's mask blit and what may come between it and the image blit:
+// whatever comes next, the screen ends as if each call had been done when
+// it was made, which is when the platform does it: the image blit over the
+// same area or another, a sprite's image (painting only where its mask
+// blackens, and black in places there), the mask's bits changed by its
+// owner before the image blit, another mask blit, a fill, a pixel read;
+// and a mask with a grey index in it.
+TEST(StretchDIBits, EachBlitIsDoneWhenItIsMade) {
     enum Next { SameArea, SpriteImage, Shifted, MaskRewritten, SecondMask, Fill, Read, GreyMask };
     const struct {
         const char* name;
@@ -444,76 +478,70 @@ TEST(StretchDIBits, AMaskBlitThatWaitsEndsAsIfDoneAtOnce) {
     for (int i = 0; i < 256; ++i) colour[i] = next() & 0xFFFFFF;
     colour[0] = 0;
     colour[255] = 0xFFFFFF;
-    for (bool wide : {true, false}) {
-        if (wide && !w32::WideBlitsAvailable()) continue;
-        w32::SetWideBlitsEnabled(wide);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(wide ? "wide: " : "narrow: ") + c.name);
-            Screen screen(SW, SH, false);
-            std::vector<std::uint32_t> want(SW * SH);
-            for (int i = 0; i < SW * SH; ++i) screen.pixels.rgb[i] = want[i] = next() & 0xFFFFFF;
-            Dib mask(W, H), image(W, H);
-            for (int i = 0; i < 256; ++i) {
-                mask.SetColour(i, colour[i]);
-                image.SetColour(i, colour[i]);
-            }
-            // A disc-like mask; the image paints where the mask blackens,
-            // and in places where the mask keeps the screen too.
-            for (int r = 0; r < H; ++r)
-                for (int x = 0; x < W; ++x) {
-                    const bool inside = x > r * 3 && x < W - r * 5;
-                    mask.At(x, r) = inside ? 0 : 255;
-                    image.At(x, r) = static_cast<std::uint8_t>(inside || x % 9 == 4 ? next() & 0xFF : 0);
-                    if (c.next == SpriteImage) image.At(x, r) = inside && x % 7 != 3 ? image.At(x, r) | 1 : 0;
-                }
-            if (c.next == GreyMask) mask.At(W / 2, 3) = 0x80;
-            // The reference: each call done as it is made.
-            auto apply = [&](Dib& dib, int left, int top, bool orImage) {
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x) {
-                        const int fx = left + x, fy = top + y;
-                        if (fx < 0 || fx >= SW || fy < 0 || fy >= SH) continue;
-                        const std::uint32_t source = colour[dib.At(x, H - 1 - y)];
-                        std::uint32_t& pixel = want[fy * SW + fx];
-                        pixel = orImage ? pixel | source : pixel & source;
-                    }
-            };
-            auto blit = [&](Dib& dib, int left, int top, DWORD rop) {
-                StretchDIBits(screen.dc, left, top, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS, rop);
-                apply(dib, left, top, rop == SRCPAINT);
-            };
-            blit(mask, X, Y, SRCAND);
-            if (wide && c.next != GreyMask) ASSERT_TRUE(screen.pixels.waitingMask.waiting);
-            int imageLeft = X;
-            switch (c.next) {
-            case Shifted: imageLeft = X + 1; break;
-            case MaskRewritten:
-                for (int r = 0; r < H; ++r)
-                    for (int x = 0; x < W; ++x) mask.At(x, r) = static_cast<std::uint8_t>(255 - mask.At(x, r));
-                break;
-            case SecondMask: blit(mask, X + 15, 0, SRCAND); break;
-            case Fill: {
-                const RECT band = {10, 0, 20, SH};
-                FillRect(screen.dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-                for (int fy = 0; fy < SH; ++fy)
-                    for (int fx = 10; fx < 20; ++fx) want[fy * SW + fx] = 0xFFFFFF;
-                break;
-            }
-            case Read: {
-                // Column 10 of row Y + 4 lies inside the mask's black.
-                const std::uint32_t rgb = want[(Y + 4) * SW + 10];
-                EXPECT_EQ(rgb, 0u);
-                EXPECT_EQ(GetPixel(screen.dc, 10, Y + 4), RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
-                break;
-            }
-            default: break;
-            }
-            blit(image, imageLeft, Y, SRCPAINT);
-            for (int fy = 0; fy < SH; ++fy)
-                for (int fx = 0; fx < SW; ++fx) ASSERT_EQ(screen.Rgb(fx, fy), want[fy * SW + fx]) << fx << "," << fy;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(SW, SH, false);
+        std::vector<std::uint32_t> want(SW * SH);
+        for (int i = 0; i < SW * SH; ++i) screen.pixels.rgb[i] = want[i] = next() & 0xFFFFFF;
+        Dib mask(W, H), image(W, H);
+        for (int i = 0; i < 256; ++i) {
+            mask.SetColour(i, colour[i]);
+            image.SetColour(i, colour[i]);
         }
+        // A disc-like mask; the image paints where the mask blackens,
+        // and in places where the mask keeps the screen too.
+        for (int r = 0; r < H; ++r)
+            for (int x = 0; x < W; ++x) {
+                const bool inside = x > r * 3 && x < W - r * 5;
+                mask.At(x, r) = inside ? 0 : 255;
+                image.At(x, r) = static_cast<std::uint8_t>(inside || x % 9 == 4 ? next() & 0xFF : 0);
+                if (c.next == SpriteImage) image.At(x, r) = inside && x % 7 != 3 ? image.At(x, r) | 1 : 0;
+            }
+        if (c.next == GreyMask) mask.At(W / 2, 3) = 0x80;
+        // The reference: each call done as it is made.
+        auto apply = [&](Dib& dib, int left, int top, bool orImage) {
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const int fx = left + x, fy = top + y;
+                    if (fx < 0 || fx >= SW || fy < 0 || fy >= SH) continue;
+                    const std::uint32_t source = colour[dib.At(x, H - 1 - y)];
+                    std::uint32_t& pixel = want[fy * SW + fx];
+                    pixel = orImage ? pixel | source : pixel & source;
+                }
+        };
+        auto blit = [&](Dib& dib, int left, int top, DWORD rop) {
+            StretchDIBits(screen.dc, left, top, W, H, 0, 0, W, H, dib.Bits(), dib.Info(), DIB_RGB_COLORS, rop);
+            apply(dib, left, top, rop == SRCPAINT);
+        };
+        blit(mask, X, Y, SRCAND);
+        int imageLeft = X;
+        switch (c.next) {
+        case Shifted: imageLeft = X + 1; break;
+        case MaskRewritten:
+            for (int r = 0; r < H; ++r)
+                for (int x = 0; x < W; ++x) mask.At(x, r) = static_cast<std::uint8_t>(255 - mask.At(x, r));
+            break;
+        case SecondMask: blit(mask, X + 15, 0, SRCAND); break;
+        case Fill: {
+            const RECT band = {10, 0, 20, SH};
+            FillRect(screen.dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            for (int fy = 0; fy < SH; ++fy)
+                for (int fx = 10; fx < 20; ++fx) want[fy * SW + fx] = 0xFFFFFF;
+            break;
+        }
+        case Read: {
+            // Column 10 of row Y + 4 lies inside the mask's black.
+            const std::uint32_t rgb = want[(Y + 4) * SW + 10];
+            EXPECT_EQ(rgb, 0u);
+            EXPECT_EQ(GetPixel(screen.dc, 10, Y + 4), RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            break;
+        }
+        default: break;
+        }
+        blit(image, imageLeft, Y, SRCPAINT);
+        for (int fy = 0; fy < SH; ++fy)
+            for (int fx = 0; fx < SW; ++fx) ASSERT_EQ(screen.Rgb(fx, fy), want[fy * SW + fx]) << fx << "," << fy;
     }
-    w32::SetWideBlitsEnabled(true);
 }
 
 // Parts of the source rectangle beyond the bitmap leave the screen as it

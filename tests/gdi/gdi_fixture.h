@@ -30,15 +30,9 @@ struct Screen {
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
-    // A pixel to read or write, once every blit is done.
-    std::uint32_t& Rgb(int x, int y) {
-        pixels.Settle();
-        return pixels.rgb[std::size_t(y) * pixels.width + x];
-    }
-    std::uint8_t& Index(int x, int y) {
-        pixels.Settle();
-        return pixels.index[std::size_t(y) * pixels.width + x];
-    }
+    // A pixel to read or write.
+    std::uint32_t& Rgb(int x, int y) { return pixels.rgb[std::size_t(y) * pixels.width + x]; }
+    std::uint8_t& Index(int x, int y) { return pixels.index[std::size_t(y) * pixels.width + x]; }
     w32::DeviceContext& Record() { return *w32::LookUpDeviceContext(dc); }
 };
 

@@ -37,8 +37,12 @@ def main():
     check(help_run.returncode == 0, "--help exit code %d" % help_run.returncode)
     for option in ["--headless", "--palette-display", "--seed", "--frames", "--snapshot", "--config-dir",
                    "--frame-ms", "--input", "--preview-host", "-root", "-window-id", "--window-id", "-fps",
-                   "-delay", "--help"]:
+                   "-delay", "--version", "--help"]:
         check(option in help_run.stdout, "--help does not list " + option)
+
+    version_run = run(["--version"])
+    check(version_run.returncode == 0 and version_run.stdout == "tessivane 1.20\n",
+          "--version: exit code %d, %r" % (version_run.returncode, version_run.stdout))
 
     for bad in [["--headless", "0x0", "/s"], ["--headless"], ["--headless", "64x48", "--seed", "86400000", "/s"],
                 ["--headless", "64x48", "--frames", "x", "/s"], ["--headless", "64x48", "--bogus", "/s"],

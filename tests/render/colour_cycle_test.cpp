@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <tuple>
 
-#include "render/ramp_wide.h"
 #include "render/random.h"
 #include "sprite_fixture.h"
 
@@ -29,20 +27,12 @@ std::uint32_t NextBelow(std::uint32_t* state, std::uint32_t bound) {
     return static_cast<std::uint32_t>((std::uint64_t(*state) * bound) >> 32);
 }
 
-// On either display, and with the 64-byte ramp pass (where the processor
-// has it) or the 16-byte loop.
-class ColourCycle : public SpriteTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+// On either display.
+class ColourCycle : public SpriteTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        const bool wide = std::get<1>(GetParam());
-        if (wide && !WideRampAvailable()) GTEST_SKIP() << "no 64-byte ramp pass on this processor";
-        SetWideRamp(wide);
         PrepareSprite(8, false);
-        Renderer.PaletteDevice = std::get<0>(GetParam()) ? 1 : 0;
-    }
-    void TearDown() override {
-        SetWideRamp(true);
-        SpriteTest::TearDown();
+        Renderer.PaletteDevice = GetParam() ? 1 : 0;
     }
     void SetColours(Rgb from, Rgb to, int counter) {
         for (int c = 0; c < 3; ++c) {
@@ -200,10 +190,8 @@ TEST_P(ColourCycle, TargetsStayInFiftyToTwoFortyNineOverManyCycles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, ColourCycle, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
-                             return std::string(std::get<0>(info.param) ? "Palette" : "TrueColour") +
-                                    (std::get<1>(info.param) ? "Wide" : "Narrow");
-                         });
+INSTANTIATE_TEST_SUITE_P(Displays, ColourCycle, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Palette" : "TrueColour");
+});
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The dither's pixel passes (per-shade entries on small sprites, a table of
-// every shade at every threshold on large ones, background runs written
-// whole, and the 64-byte pass where the processor has it) against the
-// dither as plainly stated, on surfaces of any size.
+// Every form of the dither's pass that the build has, against the dither as
+// plainly stated, on surfaces of any size. Each form runs on this machine;
+// the emulated runs of the suite run them on older processors too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "render/dither.h"
-#include "render/dither_wide.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -23,16 +21,22 @@ BYTE ReferencePixel(const BYTE* rgb, long long columnPhase, long long rowPhase) 
     return CubeToHalftone[level[0] + 6 * level[1] + 36 * level[2]];
 }
 
-// Run once with the 64-byte pass and once with the 16-byte ones.
-class DitherPaths : public SpriteTest, public ::testing::WithParamInterface<bool> {
+// Run once for each form of DitherFormList.
+class DitherPaths : public SpriteTest, public ::testing::WithParamInterface<int> {
 protected:
-    void SetUp() override {
-        if (GetParam() && !WideDitherAvailable()) GTEST_SKIP() << "no 64-byte pass on this processor";
-        SetWideDither(GetParam());
-    }
-    void TearDown() override {
-        SetWideDither(true);
-        SpriteTest::TearDown();
+    // The sprite dithered at (x, y) by this form, with the phases
+    // DitherToHalftone gives it.
+    void Dither(int x, int y) {
+        DitherJob job;
+        job.Ramp = Renderer.ColourRamp;
+        job.Shades = SurfaceBits(Renderer.ShadeImage);
+        job.Out = SurfaceBits(Renderer.DitherImage);
+        job.Width = Renderer.SurfaceWidth;
+        job.Height = Renderer.SurfaceHeight;
+        job.Stride = Stride(Renderer.SurfaceWidth);
+        job.ColumnBase = std::uint32_t(x);
+        job.RowBase = std::uint32_t(y) + std::uint32_t(Renderer.SurfaceHeight);
+        DitherFormList[GetParam()].Rows(job);
     }
 
     std::uint32_t seed = 12345;
@@ -94,8 +98,7 @@ protected:
     }
 };
 
-// Widths on either side of the vector and table group sizes, and areas on
-// either side of where the table takes over; backgrounds black and on other
+// Widths on either side of the vector group sizes; backgrounds black and on other
 // cube levels (written as runs) and anywhere; shades in a disc, sparse, and
 // all in one half of the tables; positions on both sides of the window
 // origin.
@@ -114,7 +117,7 @@ TEST_P(DitherPaths, EveryPassMatchesThePlainDither) {
             default: FillShades(false, 0, Upper); break;
             }
             for (const auto& p : positions) {
-                DitherToHalftone(p[0], p[1]);
+                Dither(p[0], p[1]);
                 ExpectReference(p[0], p[1]);
                 if (HasFatalFailure()) return;
             }
@@ -122,7 +125,7 @@ TEST_P(DitherPaths, EveryPassMatchesThePlainDither) {
     }
 }
 
-// The entries and the table follow the ramp when it changes between frames
+// The pass follows the ramp when it changes between frames
 // of one size, down to one component of one shade, and not only when it
 // grows a new colour.
 TEST_P(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
@@ -130,11 +133,11 @@ TEST_P(DitherPaths, ChangedRampIsDitheredWithTheNewColours) {
         UseSurfaces(size[0], size[1]);
         RandomRamp(Black);
         FillShades(false, 0);
-        DitherToHalftone(3, 4);
+        Dither(3, 4);
         ExpectReference(3, 4);
         for (int k : {0, 1, 128, 255}) {
             Renderer.ColourRamp[k][1] = BYTE(Renderer.ColourRamp[k][1] + 17);
-            DitherToHalftone(3, 4);
+            Dither(3, 4);
             ExpectReference(3, 4);
             if (HasFatalFailure()) return;
         }
@@ -158,7 +161,7 @@ TEST_P(DitherPaths, EveryComponentValueAndRemainderOrder) {
                 for (int c = 0; c < 3; ++c) Renderer.ColourRamp[k][c] = BYTE(values[pass][c]);
             }
             for (int x = 0; x < 8; ++x) {
-                DitherToHalftone(x, -x);
+                Dither(x, -x);
                 ExpectReference(x, -x);
                 if (HasFatalFailure()) return;
             }
@@ -166,7 +169,7 @@ TEST_P(DitherPaths, EveryComponentValueAndRemainderOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, DitherPaths, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+INSTANTIATE_TEST_SUITE_P(Forms, DitherPaths, ::testing::Range(0, DitherFormCount),
+                         [](const ::testing::TestParamInfo<int>& info) { return DitherFormList[info.param].Name; });
 
 }  // namespace

@@ -7,9 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/compose.h"
-#include "render/disc_spans.h"
-#include "render/dither_wide.h"
+#include "render/dither.h"
+#include "render/stamp.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -137,13 +136,10 @@ TEST_F(Stamp, ClipsAndTestsDepthAsTheCellByCellRuleAtEveryOffset) {
 
 // The frame's one-pass composition against the clear and the stamps one by
 // one, from the same start: garbage everywhere, also outside the sprite's
-// part of the depth buffer, which neither may touch. Every set of the
-// composition's kernels this processor has, on sprites narrower than one
-// vector and wider than several, with occluders overlapping by one cell,
-// by half and wholly, and far away; by the runs of cells each row takes
-// (where every height falls with the distance from the centre, the radii
-// up to 50, and where some neighbouring distances share one) and by the
-// heights alone.
+// part of the depth buffer, which neither may touch. Every form of the
+// composition's rows the build has; sprites narrower than one vector and
+// wider than several (and one whose rows are padded), with occluders
+// overlapping by one cell, by half and wholly, and far away.
 TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     struct Case {
         int count;
@@ -153,11 +149,10 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
     std::vector<std::int32_t> garbage(cells);
     for (std::size_t i = 0; i < cells; ++i) garbage[i] = std::int32_t((i * 2654435761u) % 9000);
     std::vector<std::int32_t> composedDepth(cells);
-    for (const int radius : {4, 14, 28, 40, 50, 52, 100, 148}) {
+    for (const int radius : {1, 2, 4, 14, 28, 40, 52, 100, 148}) {
         PrepareSprite(radius, true);
-        ASSERT_TRUE(RowTables.byDistance) << "radius " << radius;
-        EXPECT_EQ(RowTables.slack == 0, radius <= 50) << "radius " << radius;
         const int W = 2 * radius, H = 2 * radius + 2;
+        const std::size_t bytes = std::size_t((W + 3) / 4 * 4) * H;
         const Case cases[] = {{0, {}},
                               {1, {{3, 0}}},
                               {2, {{-W / 3, H / 8}, {W / 5, -H / 11}}},
@@ -167,170 +162,60 @@ TEST_F(Stamp, ComposedSpriteIsTheClearAndTheStampsInTurn) {
                               {2, {{0, 0}, {0, 0}}},
                               {2, {{W - 2, -(H - 2)}, {-1, 1}}},
                               {2, {{-2147483647, 0}, {3, 2147483647}}},
+                              {2, {{0, -2147483647}, {-2147483647, -2147483647}}},
                               {1, {{0, -(H - 1)}}}};
-        std::vector<BYTE> noise(std::size_t(W) * H);
+        std::vector<BYTE> noise(bytes);
         for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = BYTE(i * 29 + 3);
+        const auto pixels = [&](DibSurface* surface) {
+            return std::vector<BYTE>(SurfaceBits(surface), SurfaceBits(surface) + bytes);
+        };
         auto start = [&] {
             std::memcpy(Renderer.DepthBuffer, garbage.data(), cells * sizeof(std::int32_t));
             std::memcpy(SurfaceBits(Renderer.ShadeImage), noise.data(), noise.size());
             std::memcpy(SurfaceBits(Renderer.MaskImage), noise.data(), noise.size());
         };
-        for (const ComposeWidth width : {ComposeWidth::Bytes64, ComposeWidth::Bytes32, ComposeWidth::Bytes16}) {
-            if (!CompositionAvailable(width)) continue;
-            LimitComposition(width);
-            for (const bool byRuns : {true, false}) {
-                ComposeRunsFromWidth(byRuns ? 0 : kTableSize);
-                for (const Case& c : cases) {
-                    SCOPED_TRACE(::testing::Message() << "radius " << radius << ", " << (16 << static_cast<int>(width))
-                                                      << "-byte kernels" << (byRuns ? " by runs, " : ", ") << c.count
-                                                      << " occluders, first at " << c.offsets[0][0] << ", "
-                                                      << c.offsets[0][1]);
-                    start();
-                    ComposeSprite(c.offsets, c.count);
-                    SettleDepthBuffer();
-                    std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
-                    const std::vector<BYTE> composedShade = Pixels(Renderer.ShadeImage),
-                                            composedMask = Pixels(Renderer.MaskImage);
+        for (int form = 0; form < ComposeFormCount; ++form) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << ComposeFormList[form].Name << " rows, radius " << radius << ", "
+                                                  << c.count << " occluders, first at " << c.offsets[0][0] << ", "
+                                                  << c.offsets[0][1]);
+                start();
+                ComposeSpriteWith(ComposeFormList[form], c.offsets, c.count);
+                std::memcpy(composedDepth.data(), Renderer.DepthBuffer, cells * sizeof(std::int32_t));
+                const std::vector<BYTE> composedShade = pixels(Renderer.ShadeImage),
+                                        composedMask = pixels(Renderer.MaskImage);
 
-                    start();
-                    std::memset(SurfaceBits(Renderer.ShadeImage), 0, noise.size());
-                    std::memset(SurfaceBits(Renderer.MaskImage), 255, noise.size());
-                    for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
-                    for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
-                    StampSphere(0, 0, true);
-
-                    for (int x = 0; x < kTableSize; ++x)
-                        for (int y = 0; y < kTableSize; ++y)
-                            ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
-                                << x << ", " << y;
-                    ASSERT_EQ(composedShade, Pixels(Renderer.ShadeImage));
-                    ASSERT_EQ(composedMask, Pixels(Renderer.MaskImage));
+                start();
+                const std::size_t stride = std::size_t(W + 3) / 4 * 4;
+                for (int row = 0; row < H; ++row) {
+                    std::memset(SurfaceBits(Renderer.ShadeImage) + row * stride, 0, std::size_t(W));
+                    std::memset(SurfaceBits(Renderer.MaskImage) + row * stride, 255, std::size_t(W));
                 }
-            }
-        }
-        LimitComposition(ComposeWidth::Bytes64);
-        ComposeRunsFromWidth(kRunsFromWidth);
-    }
-}
+                for (int x = 0; x < W; ++x) std::memset(Renderer.DepthBuffer[x], 0, H * sizeof(std::int32_t));
+                for (int k = 0; k < c.count; ++k) StampSphere(c.offsets[k][0], c.offsets[k][1], false);
+                StampSphere(0, 0, true);
 
-// The runs against the heights, which the test above holds to the stamps,
-// at every shift of an occluder that overlaps the sprite: each row's run
-// ends on a floor worked out from a rounded quotient, which can fall on
-// either side of a whole number.
-TEST_F(Stamp, RunsAgreeWithTheHeightsAtEveryShift) {
-    // Every shift at two radii; at the largest, whose runs' quotients have
-    // the largest numerators, every shift of a coarse grid that takes in
-    // the extremes.
-    for (const int radius : {28, 52, 148}) {
-        PrepareSprite(radius, true);
-        const int W = 2 * radius, H = 2 * radius + 2;
-        const int stride = radius == 148 ? 23 : 1;
-        const auto composed = [&](const std::int32_t (*offsets)[2], std::int32_t runsFrom) {
-            ComposeRunsFromWidth(runsFrom);
-            ComposeSprite(offsets, 1);
-            return std::make_pair(Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage));
-        };
-        // From one extreme to the other, the last step short if need be.
-        const auto next = [stride](int at, int last) { return at == last ? last + 1 : std::min(at + stride, last); };
-        for (int dx = -(W - 1); dx < W; dx = next(dx, W - 1)) {
-            for (int dy = -(H - 1); dy < H; dy = next(dy, H - 1)) {
-                const std::int32_t offsets[1][2] = {{dx, dy}};
-                ASSERT_EQ(composed(offsets, 0), composed(offsets, kTableSize))
-                    << "radius " << radius << ", shift " << dx << ", " << dy;
+                for (int x = 0; x < kTableSize; ++x)
+                    for (int y = 0; y < kTableSize; ++y)
+                        ASSERT_EQ(composedDepth[std::size_t(x) * kTableSize + y], Renderer.DepthBuffer[x][y])
+                            << x << ", " << y;
+                ASSERT_EQ(composedShade, pixels(Renderer.ShadeImage));
+                ASSERT_EQ(composedMask, pixels(Renderer.MaskImage));
             }
         }
     }
-    ComposeRunsFromWidth(kRunsFromWidth);
 }
 
-// A composition's runs are kept by its occluders' shifts: a sprite of
-// another size, composed at the same shifts, gets runs of its own.
-TEST_F(Stamp, RunsKeptForOneSpriteAreNotTakenForAnother) {
-    const std::int32_t offsets[2][2] = {{10, 5}, {-17, 12}};
-    const auto composed = [&](std::int32_t runsFrom) {
-        ComposeRunsFromWidth(runsFrom);
-        ComposeSprite(offsets, 2);
-        return std::make_pair(Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage));
-    };
-    for (const int radius : {28, 20, 28}) {
-        PrepareSprite(radius, true);
-        const auto byRuns = composed(0);
-        EXPECT_EQ(byRuns, composed(kTableSize)) << "radius " << radius;
-        EXPECT_EQ(composed(0), byRuns) << "radius " << radius << ", runs kept";
-    }
-    ComposeRunsFromWidth(kRunsFromWidth);
-}
-
-// A palette frame's composition and dither together against the two in
-// turn, from sprites full of garbage: sprites one vector wide and less
-// (where the rows of one step are dithered as they are composed), wider
-// ones and narrow ones (which go apart), each composition's kernels and
-// either dither pass, several window positions (so row and column phases),
-// with and without occluders, on a ramp from black and on one whose shade 0
-// is no cube colour (so that a row of background is dithered too).
-TEST_F(Stamp, ComposedAndDitheredAtOnceIsTheTwoInTurn) {
-    for (const int radius : {16, 20, 28, 32, 36}) {
-        PrepareSprite(radius, true);
-        const int W = 2 * radius, H = 2 * radius + 2;
-        Renderer.PaletteDevice = 1;
-        BuildColourRamp(201, 37, 118);
-        std::vector<BYTE> noise(std::size_t(W) * H);
-        for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = BYTE(i * 29 + 3);
-        const auto start = [&] {
-            for (DibSurface* surface : {Renderer.ShadeImage, Renderer.MaskImage, Renderer.DitherImage})
-                std::memcpy(SurfaceBits(surface), noise.data(), noise.size());
-        };
-        const auto sprite = [] {
-            SettleShadeImage();
-            return std::vector<std::vector<BYTE>>{Pixels(Renderer.ShadeImage), Pixels(Renderer.MaskImage),
-                                                  Pixels(Renderer.DitherImage)};
-        };
-        const std::int32_t offsets[2][2] = {{W / 3, -H / 4}, {W / 2, H / 6}};
-        const std::int32_t positions[][2] = {{0, 0}, {5, -3}, {-W + 1, 7}, {1021, 766}};
-        for (const ComposeWidth width : {ComposeWidth::Bytes64, ComposeWidth::Bytes16}) {
-            if (!CompositionAvailable(width)) continue;
-            LimitComposition(width);
-            for (const bool wide : {true, false}) {
-                if (wide && !WideDitherAvailable()) continue;
-                SetWideDither(wide);
-                for (const int count : {0, 1, 2}) {
-                    for (const auto& at : positions) {
-                        for (const bool black : {true, false}) {
-                            const BYTE first[3] = {0, 0, 0}, other[3] = {30, 61, 90};
-                            std::memcpy(Renderer.ColourRamp[0], black ? first : other, 3);
-                            SCOPED_TRACE(::testing::Message() << "radius " << radius << ", "
-                                                              << (16 << static_cast<int>(width)) << "-byte kernels, "
-                                                              << (wide ? "wide" : "16-byte") << " dither, " << count
-                                                              << " occluders, at " << at[0] << ", " << at[1]
-                                                              << (black ? "" : ", shade 0 not black"));
-                            start();
-                            ComposeAndDither(offsets, count, at[0], at[1]);
-                            const auto together = sprite();
-                            start();
-                            ComposeSprite(offsets, count);
-                            DitherToHalftone(at[0], at[1]);
-                            ASSERT_EQ(together, sprite());
-                        }
-                    }
-                }
-            }
-        }
-        SetWideDither(true);
-        LimitComposition(ComposeWidth::Bytes64);
-    }
-}
-
-// Rows of one step store whole 64-byte steps where the surface has room
-// past them, and stop at their ends where it has not: on sprites from a
-// few rows' worth of 64 bytes down to less than one, composed alone and
-// with the dither, nothing lands past the end of a surface.
-TEST_F(Stamp, RowsOfOneStepWriteNothingPastTheSurfaces) {
+// Each form of the composition and of the dither writes within its surfaces:
+// on sprites from a few 16-byte vectors down to less than one, nothing
+// lands past the end of a surface.
+TEST_F(Stamp, CompositionAndDitherWriteNothingPastTheSurfaces) {
     constexpr std::size_t kGuard = 64;
-    for (const int radius : {2, 4, 6, 8, 16, 28, 32}) {
+    for (const int radius : {1, 2, 4, 6, 8, 16, 28, 32}) {
         PrepareSprite(radius, true);
         Renderer.PaletteDevice = 1;
         BuildColourRamp(201, 37, 118);
-        const std::size_t cells = std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight;
+        const std::size_t cells = std::size_t((Renderer.SurfaceWidth + 3) / 4 * 4) * Renderer.SurfaceHeight;
         // Each surface moved into a block with guard bytes after its cells.
         DibSurface** surfaces[3] = {&Renderer.ShadeImage, &Renderer.MaskImage, &Renderer.DitherImage};
         std::vector<BYTE> blocks[3];
@@ -343,13 +228,20 @@ TEST_F(Stamp, RowsOfOneStepWriteNothingPastTheSurfaces) {
             *surfaces[k] = blocks[k].data();
         }
         const std::int32_t offsets[2][2] = {{radius / 2, -radius / 3}, {-radius, radius / 2}};
-        ComposeRunsFromWidth(0);
         for (const int count : {0, 2}) {
-            ComposeSprite(offsets, count);
-            ComposeAndDither(offsets, count, 3, 5);
-            SettleShadeImage();
+            for (int form = 0; form < ComposeFormCount; ++form) ComposeSpriteWith(ComposeFormList[form], offsets, count);
+            for (int form = 0; form < DitherFormCount; ++form) {
+                DitherJob job = {Renderer.ColourRamp,
+                                 SurfaceBits(Renderer.ShadeImage),
+                                 SurfaceBits(Renderer.DitherImage),
+                                 Renderer.SurfaceWidth,
+                                 Renderer.SurfaceHeight,
+                                 (Renderer.SurfaceWidth + 3) / 4 * 4,
+                                 3,
+                                 5};
+                DitherFormList[form].Rows(job);
+            }
         }
-        ComposeRunsFromWidth(kRunsFromWidth);
         for (int k = 0; k < 3; ++k) {
             const std::size_t end = blocks[k].size() - kGuard;
             EXPECT_EQ(std::vector<BYTE>(blocks[k].begin() + end, blocks[k].end()), std::vector<BYTE>(kGuard, 0xA5))
@@ -359,52 +251,8 @@ TEST_F(Stamp, RowsOfOneStepWriteNothingPastTheSurfaces) {
     }
 }
 
-// A palette frame of one step a row leaves its shade surface to be written
-// when something reads it: a stamp, the dither pass, or a new copy of the
-// tables each meet the frame's shades, not what the surface held; after a
-// composition that writes the shades itself, what is then written into the
-// surface stays.
-TEST_F(Stamp, ShadesLeftByAPaletteFrameAreThereWhenRead) {
-    PrepareSprite(28, true);
-    Renderer.PaletteDevice = 1;
-    BuildColourRamp(201, 37, 118);
-    const std::int32_t offsets[2][2] = {{19, -14}, {-23, 9}};
-    ComposeSprite(offsets, 2);
-    const std::vector<BYTE> composed = Pixels(Renderer.ShadeImage);
-    const auto scribble = [] {
-        const std::size_t cells = std::size_t(Renderer.SurfaceWidth) * Renderer.SurfaceHeight;
-        std::memset(SurfaceBits(Renderer.ShadeImage), 0x5A, cells);
-    };
-    const std::vector<BYTE> scribbled(composed.size(), 0x5A);
-    scribble();
-    ComposeAndDither(offsets, 2, 7, 3);
-    StampSphere(0, 0, false);
-    EXPECT_EQ(Pixels(Renderer.ShadeImage), composed) << "after a depth-only stamp";
-
-    scribble();
-    ComposeAndDither(offsets, 2, 7, 3);
-    const std::vector<BYTE> dithered = Pixels(Renderer.DitherImage);
-    DitherToHalftone(7, 3);
-    EXPECT_EQ(Pixels(Renderer.ShadeImage), composed) << "after the dither pass";
-    EXPECT_EQ(Pixels(Renderer.DitherImage), dithered);
-
-    scribble();
-    ComposeAndDither(offsets, 2, 7, 3);
-    CopyRowTables();
-    EXPECT_EQ(Pixels(Renderer.ShadeImage), composed) << "after a new copy of the tables";
-
-    ComposeAndDither(offsets, 2, 7, 3);
-    ComposeRunsFromWidth(kTableSize);
-    ComposeSprite(offsets, 1);
-    ComposeRunsFromWidth(kRunsFromWidth);
-    EXPECT_NE(Pixels(Renderer.ShadeImage), composed) << "one occluder";
-    scribble();
-    StampSphere(0, 0, false);
-    EXPECT_EQ(Pixels(Renderer.ShadeImage), scribbled) << "written after a composition";
-}
-
-// The composition leaves its depth buffer to be written when it is next
-// read; a stamp that follows must meet it, not what the buffer held before.
+// The composition writes its depth buffer: a stamp that follows meets it,
+// not what the buffer held before.
 TEST_F(Stamp, StampAfterACompositionMeetsTheComposedDepths) {
     for (const int radius : {28, 100}) {
         PrepareSprite(radius, true);

@@ -13,7 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gdi/temp_dir.h"
 #include "tests/x11/xvfb.h"
+#include "winapi/core/kernel_host.h"
+#include "winapi/core/profile_overrides.h"
+#include "winapi/w32kernel.h"
 #include "winapi/w32user.h"
 #include "winapi/x11/hack_options.h"
 #include "winapi/x11/x11_display.h"
@@ -759,6 +763,45 @@ TEST(X11Options, HackSettingsTable) {
         if (c.hasTime) EXPECT_EQ(settings.clearTime, c.time);
         EXPECT_EQ(settings.fromDefaults, c.defaults);
     }
+}
+
+// The options become what the program's LoadSettings reads: over the
+// user's file, or with -defaults over the program's defaults.
+TEST(X11Options, HackSettingsAreWhatTheProgramReads) {
+    TempDir dir;
+    const std::string userFile = "[Vol1]\nSphereSize=10\nClearCheck=0\nClearTime=45\n";
+    WriteText(dir / "TESSIVA.INI", userFile);
+    w32::SetProfileDirectory(dir.path.c_str());
+    struct Case {
+        std::vector<const char*> argv;
+        UINT size, check, time;
+    };
+    const Case cases[] = {
+        {{"-sphere-size", "50"}, 50, 0, 45},
+        {{"-clear", "-clear-time", "500"}, 10, 1, 120},
+        {{"-defaults"}, 30, 1, 20},
+        {{"-defaults", "-no-clear", "-sphere-size", "70"}, 70, 0, 20},
+        {{"-sphere-size", "70", "-defaults"}, 70, 1, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argv[0]) + " ... (" + std::to_string(c.argv.size()) + ")");
+        w32::HackSettings settings;
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        for (int i = 0; i < static_cast<int>(argv.size());) {
+            const int taken = w32::ParseHackOption(static_cast<int>(argv.size()), argv.data(), i, &settings);
+            ASSERT_GT(taken, 0);
+            i += taken;
+        }
+        w32::ApplyHackSettings(settings);
+        EXPECT_EQ(GetPrivateProfileIntA("Vol1", "SphereSize", 30, "TESSIVA.INI"), c.size);
+        EXPECT_EQ(GetPrivateProfileIntA("Vol1", "ClearCheck", 1, "TESSIVA.INI"), c.check);
+        EXPECT_EQ(GetPrivateProfileIntA("Vol1", "ClearTime", 20, "TESSIVA.INI"), c.time);
+        w32::ClearProfileOverrides();
+    }
+    EXPECT_EQ(ReadText(dir / "TESSIVA.INI"), userFile);
+    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"TESSIVA.INI"});
+    w32::SetProfileDirectory("");
 }
 
 TEST(X11Keys, KeysymsToVirtualKeys) {

@@ -286,7 +286,8 @@ def case_lost_display_ends_cleanly(xvfb):
 
 
 def case_hack_options_override_settings_for_one_run(first_xvfb):
-    """XScreenSaver's options set this run's settings; the user's TESSIVA.INI stays as it was."""
+    """XScreenSaver's options set this run's settings in memory; the user's TESSIVA.INI stays as it was,
+    and a run killed with SIGKILL leaves no file behind."""
     config = tempfile.mkdtemp(prefix="tessivane-e2e-ini-")
     ini = os.path.join(config, "TESSIVA.INI")
     original = b"; mine\r\n[Vol1]\r\nSphereSize=10\r\nClearCheck=0\r\nClearTime=20\r\n"
@@ -305,10 +306,17 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
                 # edge does not decide alone.
                 time.sleep(1.5)
                 _, lit[name] = colours(xvfb, root)
-                program.process.send_signal(signal.SIGTERM)
-                check(program.wait() == 0, "exit code %s" % program.process.returncode)
-                check(not [n for n in os.listdir(program.work) if n.startswith("tessivane-")],
-                      "the private settings directory was left behind")
+                # A daemon or a shutdown may end a hack with SIGKILL: the
+                # options must have left nothing to clean up.
+                ending = signal.SIGTERM if name == "file" else signal.SIGKILL
+                program.process.send_signal(ending)
+                status = program.wait()
+                check(status == (0 if ending == signal.SIGTERM else -signal.SIGKILL),
+                      "exit code %s after %s" % (status, ending.name))
+                left = sorted(set(os.listdir(program.work)) - {"stderr"})
+                check(not left, "%s left %s in TMPDIR" % (ending.name, left))
+                check(os.listdir(config) == ["TESSIVA.INI"],
+                      "the settings directory holds %s" % sorted(os.listdir(config)))
             finally:
                 program.close()
         # A whole sphere of radius 8 has about 200 pixels, one of radius 100
@@ -359,7 +367,7 @@ def case_preview_while_saver_runs_ends_at_once(xvfb):
 
 
 def case_installed_hack_takes_its_xml_options(xvfb):
-    """cmake --install puts the hack and its XML where XScreenSaver looks; every option the XML can pass works."""
+    """cmake --install puts the hack, its XML and its manual page where XScreenSaver looks; every option the XML can pass works."""
     import xml.etree.ElementTree as ET
     prefix = tempfile.mkdtemp(prefix="tessivane-e2e-prefix-")
     try:
@@ -368,6 +376,8 @@ def case_installed_hack_takes_its_xml_options(xvfb):
         config = os.path.join(prefix, "share", "xscreensaver", "config", "tessivane.xml")
         check(os.access(hack, os.X_OK), "no hack at %s" % hack)
         check(os.path.isfile(config), "no XML at %s" % config)
+        page = os.path.join(prefix, "share", "man", "man6", "tessivane.6")
+        check(os.path.isfile(page), "no manual page at %s" % page)
         screensaver = ET.parse(config).getroot()
         check(screensaver.tag == "screensaver" and screensaver.get("name") == "tessivane", "not a hack description")
         # The command line XScreenSaver would build with every setting away

@@ -1,3 +1,5 @@
+// The current display: the one backend the layer draws through, set once at
+// start-up (or by a test) and asked for by every part of the core.
 #include "winapi/core/display.h"
 
 #include <cstdlib>
@@ -13,14 +15,11 @@ std::unique_ptr<Display>& Slot() {
 }  // namespace
 
 void Framebuffer::PaletteChanged() {
-    static std::uint64_t serials = 0;
-    paletteSerial = ++serials;
+    ++paletteVersion;
     realisedSerial = 0;
 }
 
 void Framebuffer::Resize(int w, int h, bool palette) {
-    // The pixels all become black, as a waiting mask would leave them.
-    waitingMask.waiting = false;
     width = w;
     height = h;
     indexed = palette;
@@ -31,20 +30,6 @@ void Framebuffer::Resize(int w, int h, bool palette) {
     } else {
         rgb.assign(count, 0);
         index.clear();
-    }
-}
-
-// A mask waits only on a true-colour framebuffer (winapi/core/blit.cpp).
-void Framebuffer::SettleWaitingMask() {
-    WaitingMask& mask = waitingMask;
-    mask.waiting = false;
-    for (int row = 0; row < mask.rows; ++row) {
-        const std::size_t line = std::size_t(mask.top + row) * std::size_t(width) + std::size_t(mask.left);
-        for (int word = 0; word < mask.words; ++word) {
-            for (std::uint64_t bits = mask.black[std::size_t(row) * mask.words + word]; bits != 0; bits &= bits - 1) {
-                rgb[line + std::size_t(64 * word + __builtin_ctzll(bits))] = 0;
-            }
-        }
     }
 }
 

@@ -18,17 +18,16 @@
 
 namespace w32 {
 
-// A sprite's mask blit that waits for the image blit after it, so that the
-// two are done in one pass over the screen lines (winapi/core/blit.cpp):
-// the pixels of an area that the mask turns black.
-struct WaitingMask {
-    bool waiting = false;
-    int left = 0, top = 0;       // the area's first column and row
-    int rows = 0, count = 0;     // its height and width
-    int words = 0;               // 64-bit words of bits per row
-    // Bit x % 64 of word (row x words + x / 64): pixel (left + x, top + row)
-    // turns black. Kept between blits so that a frame allocates nothing.
-    std::vector<std::uint64_t> black;
+// What a bitmap's colour table becomes on a framebuffer (winapi/core/blit.cpp),
+// kept for the next blits with the same table while the framebuffer's
+// palette keeps the version it was made for.
+struct ColourMap {
+    int colours = -1;                  // entries of the table; -1: nothing kept
+    bool indexed = false;              // made for a palette framebuffer
+    std::uint64_t paletteVersion = 0;  // the palette's version it was made for
+    unsigned char quads[256 * 4];      // the table as the bitmap gave it
+    std::uint32_t value[256];          // each index's pixel value, black past the table
+    bool identity = false;             // palette framebuffer: every index maps to itself
 };
 
 // Pixels of a screen or of one native window, rows top-down.
@@ -39,27 +38,20 @@ struct Framebuffer {
     std::vector<std::uint32_t> rgb;      // true colour: 0x00RRGGBB
     std::vector<std::uint8_t> index;     // palette display: palette indices
     PALETTEENTRY palette[256] = {};      // palette display: the realised palette
-    // The palette's contents by number, so that what is made from them can
-    // be kept while they stay: whoever writes palette calls PaletteChanged(),
-    // which gives them a number no contents had before. 0 is the black
-    // palette every framebuffer starts with.
-    std::uint64_t paletteSerial = 0;
+    // Whoever writes palette calls PaletteChanged(), which moves this on, so
+    // that what was made from the old contents is made again. 0 is the
+    // black palette every framebuffer starts with.
+    std::uint64_t paletteVersion = 0;
     // The serial of the logical palette of 256 entries that palette shows
     // whole, 0 for none: realising that palette again changes nothing.
     std::uint32_t realisedSerial = 0;
-    // Every use of the pixels but the image blit it waits for settles it
-    // first, so that readers see the mask done.
-    WaitingMask waitingMask;
+    // The colour tables of the last two bitmaps blitted (a frame's mask and
+    // image), the newer at newestMap.
+    ColourMap colourMaps[2];
+    int newestMap = 0;
 
     void Resize(int w, int h, bool palette);
     void PaletteChanged();
-    // Carries out a waiting mask blit, if there is one.
-    void Settle() {
-        if (waitingMask.waiting) SettleWaitingMask();
-    }
-
-private:
-    void SettleWaitingMask();
 };
 
 // The backend's name for a window: a serial number headless, the X window

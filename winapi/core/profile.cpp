@@ -17,6 +17,7 @@
 
 #include "winapi/core/atomic_file.h"
 #include "winapi/core/kernel_host.h"
+#include "winapi/core/profile_overrides.h"
 #include "winapi/w32kernel.h"
 
 namespace w32 {
@@ -140,6 +141,9 @@ std::string Unquote(const std::string& value) {
 
 bool ReadValue(const char* section, const char* key, const char* fileName, std::string* value) {
     if (!section || !key || !fileName) return false;
+    // This run's overrides (the front end's settings options) come first.
+    const ProfileOverride given = FindProfileOverride(fileName, section, key, value);
+    if (given != ProfileOverride::None) return given == ProfileOverride::Value;
     IniFile file;
     if (!Load(ProfilePath(fileName), &file)) return false;
     const int header = file.FindSection(section);

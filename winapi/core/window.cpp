@@ -749,7 +749,6 @@ HDC WINAPI GetDC(HWND window) {
 int WINAPI ReleaseDC(HWND, HDC dc) {
     DeviceContext* context = LookUpDeviceContext(dc);
     if (context == nullptr) return 0;
-    if (context->target.pixels != nullptr) context->target.pixels->Settle();
     if (!RectEmpty(context->dirty)) {
         POINT nativeOrigin = {0, 0};
         if (CurrentDisplay().Pixels(context->target.native, &nativeOrigin) != nullptr) {

@@ -73,11 +73,8 @@ public:
     // nothing can come any more, and the run is ended (Terminate).
     void WaitForEvent(std::uint32_t milliseconds) override;
 
-    // For tests and the front end; both see every blit done.
-    Framebuffer& Screen() {
-        screen_.Settle();
-        return screen_;
-    }
+    // For tests and the front end.
+    Framebuffer& Screen() { return screen_; }
     // The pixel at (x, y) as 0x00RRGGBB (through the palette on a palette
     // display).
     std::uint32_t PixelRgb(int x, int y);

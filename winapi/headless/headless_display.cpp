@@ -189,7 +189,6 @@ void HeadlessDisplay::SetNativeClass(NativeId window, const char* className) {
 }
 
 std::uint32_t HeadlessDisplay::PixelRgb(int x, int y) {
-    screen_.Settle();
     if (x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return 0;
     const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(screen_.width) + static_cast<std::size_t>(x);
     if (!screen_.indexed) return screen_.rgb[i] & 0x00FFFFFFu;

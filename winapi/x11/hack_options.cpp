@@ -1,16 +1,13 @@
+// XScreenSaver's settings options: parsing them, and making them this run's
+// profile overrides.
 #include "winapi/x11/hack_options.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
-#include "winapi/win32.h"
+#include "winapi/core/profile_overrides.h"
 
 namespace w32 {
 
@@ -43,12 +40,6 @@ bool ParseMicroseconds(const char* text, long* value) {
     if (errno != 0 || *end != '\0' || parsed < 0 || parsed > 10000000) return false;
     *value = static_cast<long>(parsed);
     return true;
-}
-
-void WriteKey(const char* key, long value) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%ld", value);
-    WritePrivateProfileStringA("Vol1", key, text, "TESSIVA.INI");
 }
 
 }  // namespace
@@ -93,38 +84,26 @@ int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
     return 0;
 }
 
-std::string MakeHackConfigDir(const HackSettings& settings, const std::string& userIni) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessivane-XXXXXX";
-    std::string buffer = pattern;
-    if (mkdtemp(&buffer[0]) == nullptr) return std::string();
-    if (!settings.fromDefaults && !userIni.empty()) {
-        std::ifstream in(userIni, std::ios::binary);
-        if (in) {
-            std::ofstream out(buffer + "/TESSIVA.INI", std::ios::binary);
-            out << in.rdbuf();
-        }
+void ApplyHackSettings(const HackSettings& settings) {
+    const char kFile[] = "TESSIVA.INI";
+    const char kSection[] = "Vol1";
+    if (settings.fromDefaults) SetProfileOverride(kFile, kSection, nullptr, nullptr);
+    const struct {
+        bool given;
+        const char* key;
+        long value;
+    } keys[] = {
+        {settings.hasSphereSize, "SphereSize", settings.sphereSize},
+        {settings.hasClearCheck, "ClearCheck", settings.clearCheck},
+        {settings.hasClearTime, "ClearTime", settings.clearTime},
+        {settings.hasFrameDelay, "FrameDelay", settings.frameDelay},
+    };
+    for (const auto& k : keys) {
+        if (!k.given) continue;
+        char text[20];
+        std::snprintf(text, sizeof text, "%ld", k.value);
+        SetProfileOverride(kFile, kSection, k.key, text);
     }
-    return buffer;
-}
-
-void WriteHackSettings(const HackSettings& settings) {
-    if (settings.hasSphereSize) WriteKey("SphereSize", settings.sphereSize);
-    if (settings.hasClearCheck) WriteKey("ClearCheck", settings.clearCheck);
-    if (settings.hasClearTime) WriteKey("ClearTime", settings.clearTime);
-    if (settings.hasFrameDelay) WriteKey("FrameDelay", settings.frameDelay);
-}
-
-void RemoveHackConfigDir(const std::string& directory) {
-    if (directory.empty()) return;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-            unlink((directory + "/" + entry->d_name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(directory.c_str());
 }
 
 }  // namespace w32

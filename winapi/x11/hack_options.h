@@ -5,14 +5,13 @@
 // because XScreenSaver leaves out every option that has its default value).
 //
 // The program itself reads its settings only from TESSIVA.INI. So the
-// front end gives such a run a private configuration directory: a copy of
-// the user's TESSIVA.INI (none with -defaults) with the given keys written
-// over it. The user's own file is never touched, and the private directory
-// is removed when the run ends.
+// front end makes them the values the profile functions give for section
+// Vol1 of that file during this run (winapi/core/profile_overrides.h):
+// held in memory, so nothing is written and nothing can be left behind,
+// and the user's own file is never changed.
 #ifndef TESSIVANE_WINAPI_X11_HACK_OPTIONS_H
 #define TESSIVANE_WINAPI_X11_HACK_OPTIONS_H
 
-#include <string>
 
 namespace w32 {
 
@@ -34,18 +33,10 @@ struct HackSettings {
 // these, -1 when its value is missing or not a number.
 int ParseHackOption(int argc, char** argv, int index, HackSettings* settings);
 
-// Makes a private directory under $TMPDIR (or /tmp) holding a copy of
-// `userIni` when that file exists and !settings.fromDefaults. Returns the
-// directory, empty on failure.
-std::string MakeHackConfigDir(const HackSettings& settings, const std::string& userIni);
-
-// Writes the given keys with WritePrivateProfileStringA into "TESSIVA.INI"
-// of the layer's current configuration directory (the private one, set by
-// the front end before this call).
-void WriteHackSettings(const HackSettings& settings);
-
-// Removes the directory made by MakeHackConfigDir and what is in it.
-void RemoveHackConfigDir(const std::string& directory);
+// Sets this run's profile overrides for the given options: with -defaults
+// every key of [Vol1] reads as missing (so the program takes its defaults)
+// except the keys given.
+void ApplyHackSettings(const HackSettings& settings);
 
 }  // namespace w32
 

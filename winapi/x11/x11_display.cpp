@@ -731,7 +731,6 @@ private:
     }
 
     void PutPixels(NativeWindow& window, const RECT& clip) {
-        window.pixels.Settle();
         Framebuffer& pixels = window.pixels;
         const int width = clip.right - clip.left;
         const int height = clip.bottom - clip.top;
@@ -937,7 +936,6 @@ private:
 
     void FillBlack(NativeWindow& window, int x, int y, int width, int height) {
         Framebuffer& pixels = window.pixels;
-        pixels.Settle();
         const int right = std::min(x + width, pixels.width);
         const int bottom = std::min(y + height, pixels.height);
         for (int row = std::max(y, 0); row < bottom; ++row) {
