@@ -326,7 +326,7 @@ class Run:
                                ("FrameDelay=0", "[Vol1]\nClearCheck=0\nFrameDelay=0\n")]:
             self.wine.write_settings(settings)
             saver = self.start_saver(self.display)
-            shares[name] = cpu_share("tessivane.scr", 3.0)
+            shares[name] = cpu_share("tessivane.scr", self.wine.prefix, 3.0)
             self.display.run("xdotool", "key", "Escape")
             self.end_saver(saver, "a key")
         print("CPU of the saver's process: %.1f %% of a core at the default pace, %.1f %% with FrameDelay=0"
@@ -365,9 +365,11 @@ class Run:
         self.display.close()
 
 
-def cpu_seconds(name):
-    """User and system time of the processes whose command line names `name`."""
-    total = 0
+def cpu_seconds(name, prefix):
+    """{pid: user and system seconds} of the processes of this Wine prefix
+    whose command line names `name` (the other architecture's run may have
+    one of the same name at the same time)."""
+    found = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -375,19 +377,24 @@ def cpu_seconds(name):
             with open("/proc/%s/cmdline" % entry, "rb") as f:
                 if name.encode() not in f.read():
                     continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
+                    continue
             with open("/proc/%s/stat" % entry) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        total += int(fields[11]) + int(fields[12])
-    return total / os.sysconf("SC_CLK_TCK")
+        found[entry] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return found
 
 
-def cpu_share(name, seconds):
+def cpu_share(name, prefix, seconds):
     """The share of one core those processes used over that many seconds."""
-    before, start = cpu_seconds(name), time.monotonic()
+    before, start = cpu_seconds(name, prefix), time.monotonic()
     time.sleep(seconds)
-    return (cpu_seconds(name) - before) / (time.monotonic() - start)
+    after = cpu_seconds(name, prefix)
+    check(before and set(before) == set(after), "the saver's processes changed while measured")
+    return sum(after[pid] - before[pid] for pid in after) / (time.monotonic() - start)
 
 
 def sample_lit_timed(display, seconds):
