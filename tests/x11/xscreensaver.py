@@ -42,12 +42,17 @@ class User:
         self.made = None
         if os.geteuid() == 0:
             name = "tsv-xss-%d" % os.getpid()
-            result = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
-                                     "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin", name],
-                                    capture_output=True, text=True)
-            if result.returncode != 0:
+            useradd = shutil.which("useradd") or "/usr/sbin/useradd"
+            try:
+                result = subprocess.run([useradd, "--system", "--user-group", "--no-create-home",
+                                         "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin", name],
+                                        capture_output=True, text=True)
+                error = result.stderr.strip() if result.returncode != 0 else None
+            except OSError as failure:
+                error = str(failure)
+            if error is not None:
                 raise Skip("XScreenSaver refuses to run hacks as root, and no ordinary user could be made "
-                           "to run it (useradd: %s)" % result.stderr.strip())
+                           "to run it (useradd: %s)" % error)
             self.made = name
             entry = pwd.getpwnam(name)
         else:
@@ -86,7 +91,7 @@ class User:
     def close(self):
         shutil.rmtree(self.home, ignore_errors=True)
         if self.made:
-            subprocess.run(["userdel", self.made], capture_output=True)
+            subprocess.run([shutil.which("userdel") or "/usr/sbin/userdel", self.made], capture_output=True)
 
 
 def hacks(xvfb):
@@ -159,7 +164,8 @@ class Session:
         for program in ["xscreensaver", "xscreensaver-command", "xscreensaver-settings"]:
             check(shutil.which(program), "%s is not installed (scripts/packages.txt lists xscreensaver)" % program)
         self.user = User()
-        self.xvfb = Xvfb(screen)
+        # The daemon's user may not be the server's.
+        self.xvfb = Xvfb(screen, extra=("-ac",))
         self.log_path = os.path.join(self.user.home, "log")
         self.log = open(self.log_path, "w")
         self.daemon = None
