@@ -118,6 +118,20 @@ TEST_F(PaceTest, TheLoopStepsOneFrameAPeriodAndAKeyEndsItsWaitAtOnce) {
     }
 }
 
+TEST_F(PaceTest, ThePreviewIsPacedToo) {
+    AddPreviewHost(RECT{100, 100, 252, 212});
+    HWND window = CreateFor(Preview);
+    StartDrawingMode(window);
+    waiting_->presentedAt.clear();
+    waiting_->onWait = [&](std::size_t) {
+        if (waiting_->waited >= 1000 && IsWindow(window)) DestroyWindow(window);
+    };
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_GE(waiting_->presentedAt.size(), 160u);  // colour pauses and spheres off the window present nothing
+    EXPECT_LE(waiting_->presentedAt.size(), 201u);
+    for (std::uint32_t ms : waiting_->waits) ASSERT_LE(ms, 5u);
+}
+
 TEST_F(PaceTest, WithoutAPaceTheLoopNeverWaitsAndStepsEveryPass) {
     Settings.FrameDelay = 0;
     SaverWithTrail(0);
