@@ -20,8 +20,9 @@ set_property(SOURCE ${TESSIVANE_RESOURCE_SCRIPT} APPEND PROPERTY OBJECT_DEPENDS
 # pass over before the run-time asks for it: ask for it first.
 target_link_options(tessivane PRIVATE ${TESSIVANE_WINDOWS_LINK_OPTIONS} $<$<CONFIG:Release>:-s>
   "LINKER:-u,${TESSIVANE_WINMAIN_SYMBOL}")
+# winmm: the timer resolution the frame pace asks for (timeBeginPeriod).
 target_link_libraries(tessivane PRIVATE tessivane_shell tessivane_settings tessivane_render
-  user32 gdi32 comctl32 kernel32)
+  user32 gdi32 comctl32 kernel32 winmm)
 
 # Windows console programs of the tests, run on Wine by the native
 # build's tests.
@@ -31,6 +32,6 @@ foreach(program wine/host wine/dialog_driver wine/dialog_conformance conformance
     add_executable(tessivane_${name} ${PROJECT_SOURCE_DIR}/tests/${program}.cpp)
     set_target_properties(tessivane_${name} PROPERTIES OUTPUT_NAME ${name})
     target_link_options(tessivane_${name} PRIVATE -static -static-libgcc -static-libstdc++)
-    target_link_libraries(tessivane_${name} PRIVATE user32 gdi32 comctl32 kernel32)
+    target_link_libraries(tessivane_${name} PRIVATE user32 gdi32 comctl32 kernel32 winmm)
   endif()
 endforeach()

@@ -1,4 +1,6 @@
-// The settings store: three values in TESSIVA.INI, section Vol1.
+// The settings store: four values in TESSIVA.INI, section Vol1. The
+// settings dialog shows and writes the first three; FrameDelay is kept in
+// the file by hand (or given for one run on Linux with -delay).
 #ifndef TESSIVANE_SETTINGS_SETTINGS_H
 #define TESSIVANE_SETTINGS_SETTINGS_H
 
@@ -10,7 +12,11 @@ struct SettingsRecord {
     std::int32_t SphereSize;  // sphere size; the radius is this down to a multiple of 4
     std::int32_t ClearCheck;  // exactly 1: clear the screen periodically
     std::int32_t ClearTime;   // seconds between two clears
+    std::int32_t FrameDelay;  // microseconds from one frame to the next; 0: as fast as it goes
 };
+
+// FrameDelay when the file has none: about 200 frames a second.
+constexpr std::int32_t kDefaultFrameDelay = 5000;
 
 extern SettingsRecord Settings;
 

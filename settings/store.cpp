@@ -21,6 +21,10 @@ void LoadSettings() {
     Settings.SphereSize = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "SphereSize", 30, kFileName));
     Settings.ClearCheck = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "ClearCheck", 1, kFileName));
     Settings.ClearTime = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "ClearTime", 20, kFileName));
+    // A pause cannot be negative: such a value asks for no pause at all.
+    const std::int32_t frameDelay =
+        static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "FrameDelay", kDefaultFrameDelay, kFileName));
+    Settings.FrameDelay = frameDelay < 0 ? 0 : frameDelay;
 }
 
 void SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime) {

@@ -39,8 +39,18 @@ HWND CreateSaverWindow(HINSTANCE instance);
 void RunModalMode(HINSTANCE instance, HWND hiddenWindow);
 // Saver and Preview: the drawing target, and the saver window shown.
 void StartDrawingMode(HWND window);
-// The polling loop; answers the quit message's exit code.
+// The paced loop; answers the quit message's exit code.
 int RunMessageLoop();
+
+// The frame pace. FramePeriod is FrameDelay in microseconds, 0 for none.
+std::uint32_t FramePeriod();
+// A steady clock in microseconds (the performance counter).
+std::uint64_t ClockMicroseconds();
+// Milliseconds from now to a deadline of that clock, rounded up; 0 once
+// it has passed.
+DWORD MillisecondsUntil(std::uint64_t deadline);
+// Waits for a message or the deadline: true when the deadline came first.
+bool WaitUntil(std::uint64_t deadline);
 // The whole run, as the entry point makes it.
 int RunShell(HINSTANCE instance);
 
@@ -48,6 +58,9 @@ int RunShell(HINSTANCE instance);
 // unsigned 32-bit product so that a large setting wraps instead of
 // overflowing.
 UINT ClearTimerPeriod(std::int32_t clearTime);
+// The number of shares a clear's blocks are shown in at a frame period:
+// about half a second's worth of periods; 1 (all at once) for no pace.
+std::uint64_t DissolveShares(std::uint32_t period);
 // Arms timer 1 on window; a failure is reported in a message box.
 void ArmClearTimer(HWND window);
 // A message box with no owner, the system's caption and an OK button.

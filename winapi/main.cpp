@@ -5,7 +5,12 @@
 // Options come first; the first argument that is none of them, and all
 // after it, are the program's own arguments ("/s", "/p 1234", "/c", ...).
 // GetCommandLineA returns "tessivane" followed by those arguments, each
-// quoted with double quotes when it contains a blank or is empty.
+// quoted with double quotes when it contains a blank or is empty. Where
+// the options end, an argument of more than two characters that begins
+// with a dash is refused (exit code 2), as a hack refuses an option it does
+// not know, unless it is a switch letter with a colon ("-c:1234"). With no
+// program argument at all, on an X display the saver runs in a window of
+// its own, as XScreenSaver's hacks do; headless, the switch table decides.
 //
 // --frames N ends a run after N passes of the program's message loop, one
 // frame step each in Saver and Preview modes: at the next poll the display
@@ -38,6 +43,17 @@ namespace {
 const char kUsage[] =
     "usage: tessivane [options] [/s | /p WINDOW | /c | /a]\n"
     "\n"
+    "  /s                    the saver, full screen; a key, a mouse button or the\n"
+    "                        seventh mouse move ends it\n"
+    "  /p WINDOW             the preview, drawn into the window numbered WINDOW\n"
+    "                        (decimal, or $ and hex digits) until that window goes\n"
+    "  /c                    the settings dialog (also with a dash, and /c:NUMBER as hosts\n"
+    "                        pass it); each switch letter may be a capital too\n"
+    "  /a                    the password request, answered with a notice that the\n"
+    "                        saver has no password\n"
+    "  (none)                on an X display the saver in a window of its own, as\n"
+    "                        XScreenSaver hacks do; headless, the settings dialog\n"
+    "\n"
     "Display:\n"
     "  --headless WxH        draw on an in-memory screen of W x H pixels (no X server)\n"
     "  --palette-display     headless: a 256-colour palette screen instead of true colour\n"
@@ -58,15 +74,16 @@ const char kUsage[] =
     "  --config-dir DIR      where TESSIVA.INI lives (default $XDG_CONFIG_HOME/tessivane)\n"
     "\n"
     "X11 (used when DISPLAY is set and --headless is not given):\n"
-    "  -root, --root         draw into the root window\n"
+    "  -root, --root         draw into the root window (XSCREENSAVER_WINDOW's, when set)\n"
     "  -window, --window     draw into a window of its own\n"
     "  -window-id ID, --window-id ID\n"
     "                        draw into the X window ID (XSCREENSAVER_WINDOW does the same)\n"
     "  -fps, --fps           show the frame rate\n"
-    "  -delay US, --delay US pause US microseconds before every poll\n"
     "  -display NAME         the X display to open\n"
-    "  -sphere-size N, -clear, -no-clear, -clear-time N, -defaults\n"
-    "                        settings for this run only (TESSIVA.INI is left alone)\n"
+    "  -sphere-size N, -clear, -no-clear, -clear-time N, -delay US, -defaults\n"
+    "                        settings for this run only (TESSIVA.INI is left alone);\n"
+    "                        -delay: US microseconds from one frame to the next\n"
+    "                        (FrameDelay, default 5000; 0 runs as fast as it goes)\n"
     "\n"
     "  --version             the program's name and version\n"
     "  --help                this text\n";
@@ -78,6 +95,16 @@ bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
     if (*end != '\0' || v > limit) return false;
     *value = v;
     return true;
+}
+
+// An option no part of the front end knows, as a hack's command line would
+// reject it: more than two characters after a dash, and not a switch
+// letter with a colon ("-c:1234", as hosts pass a window number). Shorter
+// texts ("-s", "-x") go to the program's switch table as they are.
+bool UnknownOption(const std::string& argument) {
+    if (argument.size() <= 2 || argument[0] != '-') return false;
+    const bool switchLetter = std::strchr("cpsaCPSA", argument[1]) != nullptr;
+    return !(switchLetter && argument[2] == ':');
 }
 
 int Fail(const std::string& message) {
@@ -163,8 +190,7 @@ int main(int argc, char** argv) {
             int taken = w32::ParseX11Option(argc, argv, i, &x11);
             if (taken == 0) taken = w32::ParseHackOption(argc, argv, i, &hack);
             if (taken < 0) return Fail("bad or missing value for " + a);
-            // No switch of the program begins with two dashes: a mistyped option.
-            if (taken == 0 && a.compare(0, 2, "--") == 0) return Fail("unknown option " + a);
+            if (taken == 0 && UnknownOption(a)) return Fail("unknown option " + a);
             if (taken == 0) break;  // the program's own arguments begin
             i += taken - 1;
         }
@@ -212,6 +238,8 @@ int main(int argc, char** argv) {
         if (std::getenv("DISPLAY") == nullptr && x11.displayName.empty()) {
             return Fail("no display: set DISPLAY or give --headless WxH");
         }
+        // No mode: the animation in a window of its own, as a hack runs.
+        if (arguments.empty() && x11.mode == w32::X11Mode::FullScreen) x11.mode = w32::X11Mode::OwnWindow;
         display = w32::CreateX11Display(x11);
         if (display == nullptr) return 1;
         w32::UseGtkDialogs(x11.displayName);  // dialogs as GTK windows on the same display

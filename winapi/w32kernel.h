@@ -16,6 +16,24 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
 void WINAPI GetSystemTime(LPSYSTEMTIME time);
 DWORD WINAPI GetTickCount(void);
 void WINAPI Sleep(DWORD milliseconds);
+// The high-resolution clock: counts at the frequency QueryPerformanceFrequency
+// gives (here 1,000,000 a second: the display's microseconds, so that a
+// virtual clock drives it too).
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+
+// Results of the waits (MsgWaitForMultipleObjects, w32user.h).
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+
+// The multimedia timer's resolution (winmm on Windows). Our waits already
+// have the host's resolution, so these only answer that all is well.
+typedef UINT MMRESULT;
+#define TIMERR_NOERROR 0
+MMRESULT WINAPI timeBeginPeriod(UINT period);
+MMRESULT WINAPI timeEndPeriod(UINT period);
 
 LPSTR WINAPI GetCommandLineA(void);
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);

@@ -285,6 +285,42 @@ void CheckTimers() {
     DestroyWindow(window);
 }
 
+// The frame pace's wait: it returns at once for a message already in the
+// queue (MWMO_INPUTAVAILABLE: even one a peek has seen), else when its time
+// is up; and the performance counter it is timed by.
+void CheckWaits() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER before;
+    LARGE_INTEGER after;
+    Check(QueryPerformanceFrequency(&frequency) && frequency.QuadPart >= 1000,
+          "QueryPerformanceFrequency gives a counter of at least 1000 a second");
+    HWND window = CreateWindowExA(0, kClassName, "wait", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    QueryPerformanceCounter(&before);
+    const DWORD idle = MsgWaitForMultipleObjectsEx(0, nullptr, 30, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    QueryPerformanceCounter(&after);
+    std::printf("note: a wait of 30 ms with nothing to come took %ld ms\n",
+                static_cast<long>((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart));
+    Check(idle == WAIT_TIMEOUT, "MsgWaitForMultipleObjectsEx with nothing to come times out");
+    Check(after.QuadPart >= before.QuadPart, "the performance counter does not go back");
+
+    PostMessageA(window, WM_USER + 1, 0, 0);
+    Check(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message == WM_USER + 1,
+          "a posted message waits in the queue");
+    QueryPerformanceCounter(&before);
+    const DWORD ready = MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    QueryPerformanceCounter(&after);
+    Check(ready == WAIT_OBJECT_0, "MsgWaitForMultipleObjectsEx finds a message already seen");
+    Check((after.QuadPart - before.QuadPart) < frequency.QuadPart, "and returns at once");
+    Check(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) && message.message == WM_USER + 1,
+          "the wait leaves the message in the queue");
+    Check(timeBeginPeriod(1) == TIMERR_NOERROR && timeEndPeriod(1) == TIMERR_NOERROR,
+          "the timer resolution of 1 ms can be asked for");
+    DestroyWindow(window);
+}
+
 // ---- drawing -----------------------------------------------------------------
 
 const int kWidth = 64;
@@ -444,6 +480,7 @@ int RunConformance(const char* directory) {
     Check(RegisterTestClass(), "the test window class is registered");
     CheckMessageOrder();
     CheckTimers();
+    CheckWaits();
     CheckDrawing();
     std::printf("%d passed, %d failed\n", Passed, Failed);
     return Failed == 0 ? 0 : 1;

@@ -52,6 +52,26 @@ def main():
         check(result.returncode == 2 and "tessivane:" in result.stderr,
               "%s: exit code %d, stderr %r" % (" ".join(bad), result.returncode, result.stderr))
 
+    # Options of other hacks, or mistyped ones, are refused by name, as a
+    # hack refuses them, rather than taken for the settings dialog's switch.
+    for bad, name in [(["-speed", "5"], "-speed"), (["-visual"], "-visual"), (["-fps", "-foo"], "-foo"),
+                      (["--headless", "64x48", "-sx", "/s"], "-sx"), (["-fps", "--", "-foo"], None)]:
+        result = run(bad)
+        if name is None:
+            # After "--" everything is the program's own: the switch table's.
+            check(result.returncode != 2 or "unknown option" not in result.stderr,
+                  "%s: refused after --: %r" % (" ".join(bad), result.stderr))
+            continue
+        check(result.returncode == 2 and result.stderr.startswith("tessivane: unknown option %s\n" % name)
+              and "--help" in result.stderr, "%s: exit code %d, stderr %r" % (" ".join(bad), result.returncode,
+                                                                            result.stderr))
+    # Two characters go to the switch table, and so does a switch letter
+    # with a colon and a number, as hosts pass it: the settings dialog,
+    # which a headless run with nothing to click ends by itself.
+    for switch in ["-x", "-c:1234", "/c:1234", "-P:5"]:
+        result = run(["--headless", "64x48", "--frames", "3", switch])
+        check(result.returncode == 0, "%s: exit code %d, %r" % (switch, result.returncode, result.stderr))
+
     environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XSCREENSAVER_WINDOW")}
     result = subprocess.run([PROGRAM, "/s"], capture_output=True, text=True, timeout=30, env=environment)
     check(result.returncode == 2 and "no display" in result.stderr,

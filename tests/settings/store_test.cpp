@@ -16,7 +16,7 @@ protected:
     TempDir dir;
     void SetUp() override {
         w32::SetProfileDirectory(dir.path.c_str());
-        Settings = SettingsRecord{-1, -1, -1};
+        Settings = SettingsRecord{-1, -1, -1, -1};
     }
     void TearDown() override { w32::SetProfileDirectory(""); }
     std::string Ini() const { return dir / "TESSIVA.INI"; }
@@ -27,21 +27,29 @@ TEST_F(Store, WithoutAFileTheDefaultsApplyAndNothingIsCreated) {
     EXPECT_EQ(Settings.SphereSize, 30);
     EXPECT_EQ(Settings.ClearCheck, 1);
     EXPECT_EQ(Settings.ClearTime, 20);
+    EXPECT_EQ(Settings.FrameDelay, 5000);
     EXPECT_TRUE(Listing(dir.path).empty());
 }
 
 // Whatever number the file holds is taken as it comes; a missing key keeps
-// its default, a value that is no number reads as 0.
+// its default, a value that is no number reads as 0. A negative FrameDelay
+// means no pause, 0.
 TEST_F(Store, ValuesAreReadFromTheFileUnchecked) {
     const struct {
         const char* file;
         SettingsRecord want;
     } cases[] = {
-        {"[Vol1]\nSphereSize=50\nClearCheck=0\nClearTime=90\n", {50, 0, 90}},
-        {"[Vol1]\nClearCheck=2\n", {30, 2, 20}},
-        {"; by hand\n[Other]\nSphereSize=12\n\n[vol1]\nspheresize=-8\nCLEARTIME=abc\n", {-8, 1, 0}},
-        {"[Vol1]\nSphereSize=4294967295\nClearTime=-2147483648\n", {-1, 1, INT32_MIN}},
-        {"[Vol2]\nSphereSize=50\n", {30, 1, 20}},
+        {"[Vol1]\nSphereSize=50\nClearCheck=0\nClearTime=90\n", {50, 0, 90, 5000}},
+        {"[Vol1]\nClearCheck=2\n", {30, 2, 20, 5000}},
+        {"; by hand\n[Other]\nSphereSize=12\n\n[vol1]\nspheresize=-8\nCLEARTIME=abc\n", {-8, 1, 0, 5000}},
+        {"[Vol1]\nSphereSize=4294967295\nClearTime=-2147483648\n", {-1, 1, INT32_MIN, 5000}},
+        {"[Vol2]\nSphereSize=50\nFrameDelay=1\n", {30, 1, 20, 5000}},
+        {"[Vol1]\nFrameDelay=20000\n", {30, 1, 20, 20000}},
+        {"[Vol1]\nFrameDelay=0\n", {30, 1, 20, 0}},
+        {"[Vol1]\nFrameDelay=-5\n", {30, 1, 20, 0}},
+        {"[Vol1]\nFrameDelay=-2147483648\n", {30, 1, 20, 0}},
+        {"[Vol1]\nframedelay=fast\n", {30, 1, 20, 0}},
+        {"[Vol1]\nFrameDelay=\n", {30, 1, 20, 5000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -50,7 +58,18 @@ TEST_F(Store, ValuesAreReadFromTheFileUnchecked) {
         EXPECT_EQ(Settings.SphereSize, c.want.SphereSize);
         EXPECT_EQ(Settings.ClearCheck, c.want.ClearCheck);
         EXPECT_EQ(Settings.ClearTime, c.want.ClearTime);
+        EXPECT_EQ(Settings.FrameDelay, c.want.FrameDelay);
     }
+}
+
+// The dialog's OK writes its three keys and leaves a FrameDelay kept by
+// hand where it was.
+TEST_F(Store, SavingLeavesFrameDelayAlone) {
+    WriteText(Ini(), "[Vol1]\nFrameDelay=20000\nSphereSize=30\n");
+    SaveSettings(40, 0, 30);
+    EXPECT_EQ(ReadText(Ini()), "[Vol1]\nFrameDelay=20000\nSphereSize=40\nClearCheck=0\nClearTime=30\n");
+    LoadSettings();
+    EXPECT_EQ(Settings.FrameDelay, 20000);
 }
 
 TEST_F(Store, SavingWritesAllThreeKeysAsDecimalText) {

@@ -298,21 +298,46 @@ class Run:
             check(code == 0, "%s: \"CreateWindow failed\", then exit code 0" % " ".join(arguments))
 
     def case_clear(self):
-        self.wine.write_settings("[Vol1]\nSphereSize=10\nClearCheck=1\nClearTime=1\n")
+        self.wine.write_settings("[Vol1]\nSphereSize=30\nClearCheck=1\nClearTime=1\n")
         saver = self.wine.start(self.display, self.saver, "/s", capture=False)
         check(wait_until(lambda: self.display.lit_fraction() > 0.0, 15), "/s draws")
-        samples = sample_lit(self.display, 2.5)
+        timed = sample_lit_timed(self.display, 2.5)
+        samples = [fraction for _, fraction in timed]
         print("lit fractions: " + " ".join("%.3f" % s for s in samples))
         # Spheres are only ever added, so the lit share of the screen only
         # grows; a fall to less than half of what was lit before is a clear.
         dip = next((i for i in range(1, len(samples))
-                    if max(samples[:i]) > 0.05 and samples[i] < 0.4 * max(samples[:i])), None)
+                    if max(samples[:i]) > 0.01 and samples[i] < 0.4 * max(samples[:i])), None)
         check(dip is not None, "with ClearTime 1 the screen goes black within two seconds")
+        # At the frame pace the blocks come over about half a second: from
+        # the last sample near the top to the first near black takes a while.
+        top = max(samples[:dip])
+        start = max(i for i in range(dip) if samples[i] >= 0.9 * top)
+        black = next((i for i in range(dip, len(samples)) if samples[i] <= 0.1 * top), dip)
+        took = timed[black][0] - timed[start][0]
+        print("the dissolve took %.2f s" % took)
+        check(took > 0.2, "the dissolve is seen: it took %.2f s" % took)
         check(max(samples[dip:]) > samples[dip] + 0.02 or wait_until(
             lambda: self.display.lit_fraction() > 0.1, 2, 0.05),
             "the tube starts again after the clear")
         self.display.run("xdotool", "key", "Escape")
         self.end_saver(saver, "a key")
+
+    def case_pace(self):
+        """At the default FrameDelay the saver sleeps between frames; FrameDelay=0 runs flat out."""
+        shares = {}
+        for name, settings in [("default", "[Vol1]\nClearCheck=0\n"),
+                               ("FrameDelay=0", "[Vol1]\nClearCheck=0\nFrameDelay=0\n")]:
+            self.wine.write_settings(settings)
+            saver = self.start_saver(self.display)
+            shares[name] = cpu_share("tessivane.scr", self.wine.prefix, 3.0)
+            self.display.run("xdotool", "key", "Escape")
+            self.end_saver(saver, "a key")
+        print("CPU of the saver's process: %.1f %% of a core at the default pace, %.1f %% with FrameDelay=0"
+              % (100 * shares["default"], 100 * shares["FrameDelay=0"]))
+        check(shares["default"] < 0.25, "the paced saver used %.0f %% of a core" % (100 * shares["default"]))
+        check(shares["FrameDelay=0"] > max(0.2, 3 * shares["default"]),
+              "FrameDelay=0 used only %.0f %% of a core" % (100 * shares["FrameDelay=0"]))
 
     def case_palette(self):
         self.wine.write_settings("[Vol1]\nClearCheck=0\n")
@@ -344,6 +369,48 @@ class Run:
         self.display.close()
 
 
+def cpu_seconds(name, prefix):
+    """{pid: user and system seconds} of the processes of this Wine prefix
+    whose command line names `name` (the other architecture's run may have
+    one of the same name at the same time)."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if name.encode() not in f.read():
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        found[entry] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return found
+
+
+def cpu_share(name, prefix, seconds):
+    """The share of one core those processes used over that many seconds."""
+    before, start = cpu_seconds(name, prefix), time.monotonic()
+    time.sleep(seconds)
+    after = cpu_seconds(name, prefix)
+    check(before and set(before) == set(after), "the saver's processes changed while measured")
+    return sum(after[pid] - before[pid] for pid in after) / (time.monotonic() - start)
+
+
+def sample_lit_timed(display, seconds):
+    """(seconds from the start, lit fraction) samples for that long."""
+    samples = []
+    start = time.monotonic()
+    while time.monotonic() < start + seconds:
+        fraction = display.lit_fraction()
+        samples.append((time.monotonic() - start, fraction))
+    return samples
+
+
 def sample_lit(display, seconds):
     samples = []
     deadline = time.monotonic() + seconds
@@ -352,7 +419,7 @@ def sample_lit(display, seconds):
     return samples
 
 
-CASES = ["saver", "input", "preview", "dialogs", "failures", "clear", "palette"]
+CASES = ["saver", "input", "preview", "dialogs", "failures", "clear", "pace", "palette"]
 
 
 def main():

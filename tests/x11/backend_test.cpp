@@ -608,36 +608,32 @@ TEST_F(X11PaletteBackend, IndexedFramebufferWithItsPaletteAsColormap) {
 }
 
 TEST(X11Options, CommandLineOptionsTable) {
+    unsetenv("XSCREENSAVER_WINDOW");  // -root keeps to the real root
     struct Case {
         std::vector<const char*> argv;
         int taken;
         w32::X11Mode mode;
         w32::NativeId windowId;
         bool fps;
-        long delay;
     };
     const Case cases[] = {
-        {{"-root"}, 1, w32::X11Mode::Root, 0, false, 0},
-        {{"--root"}, 1, w32::X11Mode::Root, 0, false, 0},
-        {{"-window"}, 1, w32::X11Mode::OwnWindow, 0, false, 0},
-        {{"-window-id", "12345"}, 2, w32::X11Mode::Foreign, 12345, false, 0},
-        {{"--window-id", "0x1a00003"}, 2, w32::X11Mode::Foreign, 0x1a00003, false, 0},
-        {{"-window-id", "0X1A"}, 2, w32::X11Mode::Foreign, 0x1a, false, 0},
-        {{"-window-id", "0"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-window-id", "abc"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-window-id", "12x"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-window-id", "0x"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-window-id", "0x20000000"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-window-id"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-fps"}, 1, w32::X11Mode::FullScreen, 0, true, 0},
-        {{"-delay", "20000"}, 2, w32::X11Mode::FullScreen, 0, false, 20000},
-        {{"--delay", "0"}, 2, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-delay", "-5"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-delay", "10ms"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-delay"}, -1, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"/s"}, 0, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-s"}, 0, w32::X11Mode::FullScreen, 0, false, 0},
-        {{"-rooted"}, 0, w32::X11Mode::FullScreen, 0, false, 0},
+        {{"-root"}, 1, w32::X11Mode::Root, 0, false},
+        {{"--root"}, 1, w32::X11Mode::Root, 0, false},
+        {{"-window"}, 1, w32::X11Mode::OwnWindow, 0, false},
+        {{"-window-id", "12345"}, 2, w32::X11Mode::Foreign, 12345, false},
+        {{"--window-id", "0x1a00003"}, 2, w32::X11Mode::Foreign, 0x1a00003, false},
+        {{"-window-id", "0X1A"}, 2, w32::X11Mode::Foreign, 0x1a, false},
+        {{"-window-id", "0"}, -1, w32::X11Mode::FullScreen, 0, false},
+        {{"-window-id", "abc"}, -1, w32::X11Mode::FullScreen, 0, false},
+        {{"-window-id", "12x"}, -1, w32::X11Mode::FullScreen, 0, false},
+        {{"-window-id", "0x"}, -1, w32::X11Mode::FullScreen, 0, false},
+        {{"-window-id", "0x20000000"}, -1, w32::X11Mode::FullScreen, 0, false},
+        {{"-window-id"}, -1, w32::X11Mode::FullScreen, 0, false},
+        {{"-fps"}, 1, w32::X11Mode::FullScreen, 0, true},
+        {{"-delay", "20000"}, 0, w32::X11Mode::FullScreen, 0, false},  // a setting: hack options
+        {{"/s"}, 0, w32::X11Mode::FullScreen, 0, false},
+        {{"-s"}, 0, w32::X11Mode::FullScreen, 0, false},
+        {{"-rooted"}, 0, w32::X11Mode::FullScreen, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.argv[0]) + (c.argv.size() > 1 ? std::string(" ") + c.argv[1] : ""));
@@ -649,8 +645,35 @@ TEST(X11Options, CommandLineOptionsTable) {
         EXPECT_EQ(options.mode, c.mode);
         EXPECT_EQ(options.windowId, c.windowId);
         EXPECT_EQ(options.fps, c.fps);
-        EXPECT_EQ(options.delayMicroseconds, c.delay);
     }
+}
+
+// Under XScreenSaver "the root window" is the window it names: -root draws
+// there exactly as -window-id does; without the variable, the real root.
+TEST(X11Options, RootIsTheVirtualRoot) {
+    struct Case {
+        const char* value;
+        w32::X11Mode mode;
+        w32::NativeId id;
+    };
+    const Case cases[] = {{"4194311", w32::X11Mode::Foreign, 4194311},
+                          {"0x400007", w32::X11Mode::Foreign, 0x400007},
+                          {"junk", w32::X11Mode::Root, 0},
+                          {nullptr, w32::X11Mode::Root, 0}};
+    for (const Case& c : cases) {
+        for (const char* spelling : {"-root", "--root"}) {
+            SCOPED_TRACE(std::string(spelling) + " with " + (c.value ? c.value : "(unset)"));
+            if (c.value) setenv("XSCREENSAVER_WINDOW", c.value, 1);
+            else unsetenv("XSCREENSAVER_WINDOW");
+            w32::X11Options options;
+            w32::X11OptionsFromEnvironment(&options);
+            char* argv[] = {const_cast<char*>(spelling)};
+            EXPECT_EQ(w32::ParseX11Option(1, argv, 0, &options), 1);
+            EXPECT_EQ(options.mode, c.mode);
+            EXPECT_EQ(options.windowId, c.id);
+        }
+    }
+    unsetenv("XSCREENSAVER_WINDOW");
 }
 
 TEST(X11Options, XScreenSaverWindowFromTheEnvironment) {
@@ -671,6 +694,31 @@ TEST(X11Options, XScreenSaverWindowFromTheEnvironment) {
         EXPECT_EQ(options.windowId, c.id);
     }
     unsetenv("XSCREENSAVER_WINDOW");
+}
+
+// -delay sets FrameDelay for the run, in microseconds as XScreenSaver
+// passes them.
+TEST(X11Options, DelayIsTheFramePeriodOfTheRun) {
+    struct Case {
+        std::vector<const char*> argv;
+        int taken;
+        long delay;
+    };
+    const Case cases[] = {
+        {{"-delay", "20000"}, 2, 20000}, {{"--delay", "0"}, 2, 0},     {{"-delay", "10000000"}, 2, 10000000},
+        {{"-delay", "10000001"}, -1, 0}, {{"-delay", "-5"}, -1, 0},    {{"-delay", "10ms"}, -1, 0},
+        {{"-delay", ""}, -1, 0},         {{"-delay"}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argv[0]) + (c.argv.size() > 1 ? std::string(" ") + c.argv[1] : ""));
+        w32::HackSettings settings;
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(w32::ParseHackOption(static_cast<int>(argv.size()), argv.data(), 0, &settings), c.taken);
+        EXPECT_EQ(settings.hasFrameDelay, c.taken > 0);
+        EXPECT_EQ(settings.any, c.taken > 0);
+        EXPECT_EQ(settings.frameDelay, c.delay);
+    }
 }
 
 TEST(X11Options, HackSettingsTable) {

@@ -189,7 +189,7 @@ def case_seventh_mouse_move_ends_saver(xvfb):
 def case_preview_draws_into_host_and_ends_with_it(xvfb):
     """/p ID and the XScreenSaver ways of naming a window draw into it, and only into it."""
     root = root_window(xvfb)
-    for way in ["/p", "-window-id", "--window-id hex", "XSCREENSAVER_WINDOW"]:
+    for way in ["/p", "-window-id", "--window-id hex", "XSCREENSAVER_WINDOW", "--root under XScreenSaver"]:
         host = HostWindow(xvfb)
         env = None
         if way == "/p":
@@ -198,9 +198,13 @@ def case_preview_draws_into_host_and_ends_with_it(xvfb):
             args = ["-window-id", str(host.id)]
         elif way == "--window-id hex":
             args = ["--window-id", hex(host.id)]
-        else:
+        elif way == "XSCREENSAVER_WINDOW":
             args = []
             env = dict(xvfb.env, XSCREENSAVER_WINDOW=str(host.id))
+        else:
+            # The daemon's command line: the virtual root is its window.
+            args = ["--root"]
+            env = dict(xvfb.env, XSCREENSAVER_WINDOW=hex(host.id))
         program = Program(xvfb, args, env=env)
         try:
             wait_until_drawn(xvfb, host.id, program, at_least=500)
@@ -251,15 +255,23 @@ def case_root_window_and_terminating_signals(first_xvfb):
 
 
 def case_own_window_closes_with_close_box(xvfb):
-    program = Program(xvfb, ["-window"])
-    try:
-        window = find_window(xvfb, "Tessivane Vol.1")
-        wait_until_drawn(xvfb, window, program, at_least=500)
-        print("screenshot:", screenshot(xvfb, "window"))
-        tool(xvfb, ARGS.host, "close", str(window))
-        check(program.wait() == 0, "exit code %s" % program.process.returncode)
-    finally:
-        program.close()
+    """-window, and no mode at all (as a hack is run by hand), draw in a window of their own."""
+    for args in [["-window"], [], ["-fps", "-delay", "10000"]]:
+        program = Program(xvfb, args)
+        try:
+            window = find_window(xvfb, "Tessivane Vol.1")
+            wait_until_drawn(xvfb, window, program, at_least=500)
+            if args == ["-window"]:
+                print("screenshot:", screenshot(xvfb, "window"))
+            elif "-fps" in args:
+                time.sleep(0.8)  # the rate is measured every half second
+                print("screenshot:", screenshot(xvfb, "window-fps", window))
+            check(tool(xvfb, "xdotool", "search", "--name", "^configure$", check_ok=False).returncode != 0,
+                  "%s opened the settings dialog" % args)
+            tool(xvfb, ARGS.host, "close", str(window))
+            check(program.wait() == 0, "%s: exit code %s" % (args, program.process.returncode))
+        finally:
+            program.close()
 
 
 def case_lost_display_ends_cleanly(xvfb):
@@ -395,6 +407,78 @@ def case_installed_hack_takes_its_xml_options(xvfb):
             program.close()
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def case_paced_saver_sleeps_between_frames(first_xvfb):
+    """At the default FrameDelay a full-HD saver uses a small share of a core and fills the screen slowly."""
+    xvfb = new_xvfb("1920x1080x24")
+    root = root_window(xvfb)
+    shares = {}
+    for name, args in [("default", ["/s"]), ("-delay 0", ["-delay", "0", "/s"])]:
+        program = Program(xvfb, args)
+        try:
+            find_window(xvfb, "screensaver")
+            wait_until_drawn(xvfb, root, program)
+            before, start = cpu_seconds(program.process.pid), time.monotonic()
+            time.sleep(5.0)
+            shares[name] = (cpu_seconds(program.process.pid) - before) / (time.monotonic() - start)
+            if name == "default":
+                print("screenshot:", screenshot(xvfb, "paced-5s"))
+                lit = colours(xvfb, root)[1]
+                print("lit after about 5 s: %.0f %% of the screen" % (100.0 * lit / (1920 * 1080)))
+                check(lit < 0.9 * 1920 * 1080, "the screen is full after 5 s")
+            tool(xvfb, "xdotool", "key", "space")
+            check(program.wait() == 0, "exit code %s" % program.process.returncode)
+        finally:
+            program.close()
+    print("CPU of the saver: %.1f %% of a core at the default pace, %.1f %% with -delay 0"
+          % (100 * shares["default"], 100 * shares["-delay 0"]))
+    check(shares["default"] < 0.25, "the paced saver used %.0f %% of a core" % (100 * shares["default"]))
+    check(shares["-delay 0"] > max(0.2, 3 * shares["default"]),
+          "-delay 0 used only %.0f %% of a core" % (100 * shares["-delay 0"]))
+
+
+def case_dissolve_is_seen(xvfb):
+    """At the frame pace the clear's black blocks come over about half a second."""
+    config = tempfile.mkdtemp(prefix="tessivane-e2e-ini-")
+    with open(os.path.join(config, "TESSIVA.INI"), "w") as f:
+        f.write("[Vol1]\nClearCheck=1\nClearTime=1\n")
+    root = root_window(xvfb)
+    program = Program(xvfb, ["/s"], config_dir=config)
+    try:
+        wait_until_drawn(xvfb, root, program, at_least=50)
+        samples = []
+        start = time.monotonic()
+        shot = None
+        while time.monotonic() < start + 2.5:
+            samples.append((time.monotonic() - start, colours(xvfb, root)[1]))
+            most = max(n for _, n in samples)
+            if shot is None and 0.2 * most < samples[-1][1] < 0.6 * most:
+                shot = screenshot(xvfb, "dissolve")  # half way
+                print("screenshot:", shot)
+        lit = [n for _, n in samples]
+        # The lit area only grows between clears: the first fall to less
+        # than 40 % of the most so far is a clear.
+        dip = next((i for i in range(1, len(lit)) if lit[i] < 0.4 * max(lit[:i])), None)
+        check(dip is not None, "no clear within 2.5 s: %s" % lit)
+        top = max(lit[:dip])
+        first = max(i for i in range(dip) if lit[i] >= 0.9 * top)
+        black = next((i for i in range(dip, len(lit)) if lit[i] <= 0.1 * top), dip)
+        took = samples[black][0] - samples[first][0]
+        between = [n for n in lit[first:black] if 0.1 * top < n < 0.9 * top]
+        print("the dissolve took %.2f s, %d samples in between" % (took, len(between)))
+        check(took > 0.2 and len(between) >= 3, "the dissolve was not seen: %s" % lit[first:black + 1])
+        tool(xvfb, "xdotool", "key", "space")
+        check(program.wait() == 0, "exit code %s" % program.process.returncode)
+    finally:
+        program.close()
+        shutil.rmtree(config, ignore_errors=True)
 
 
 SERVERS = []

@@ -113,6 +113,11 @@ public:
     virtual bool PollEvent(DisplayEvent* event) = 0;
     // Milliseconds since some start, and the UTC wall clock.
     virtual std::uint32_t TickCount() = 0;
+    // The same clock in microseconds, for QueryPerformanceCounter.
+    virtual std::uint64_t Microseconds() { return static_cast<std::uint64_t>(TickCount()) * 1000u; }
+    // True for a clock that moves only with the polls (headless): a timed
+    // wait on it passes no time and returns at once.
+    virtual bool VirtualClock() { return false; }
     virtual void SystemTime(SYSTEMTIME* time) = 0;
     // Called once at the start of every PeekMessageA: a virtual clock
     // advances here, a paced run waits here.

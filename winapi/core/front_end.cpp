@@ -46,6 +46,8 @@ public:
         return inner_->PollEvent(event);
     }
     std::uint32_t TickCount() override { return inner_->TickCount(); }
+    std::uint64_t Microseconds() override { return inner_->Microseconds(); }
+    bool VirtualClock() override { return inner_->VirtualClock(); }
     void SystemTime(SYSTEMTIME* time) override { inner_->SystemTime(time); }
     void BeginPoll() override {
         ++polls_;

@@ -79,6 +79,29 @@ void WINAPI Sleep(DWORD milliseconds) {
     }
 }
 
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (count == nullptr) return FALSE;
+    std::uint64_t microseconds = 0;
+    if (Display* display = DisplayIfSet()) {
+        microseconds = display->Microseconds();
+    } else {
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        microseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
+    }
+    count->QuadPart = static_cast<LONGLONG>(microseconds);
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (frequency == nullptr) return FALSE;
+    frequency->QuadPart = 1000000;
+    return TRUE;
+}
+
+MMRESULT WINAPI timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
+MMRESULT WINAPI timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+
 LPSTR WINAPI GetCommandLineA(void) { return &CommandLineText()[0]; }
 
 // Only the program itself is a module here.

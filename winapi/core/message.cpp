@@ -282,6 +282,62 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     return FALSE;
 }
 
+namespace {
+
+// The queue status bit of a queued message.
+DWORD StatusOf(UINT message) {
+    if (message >= WM_KEYDOWN && message <= 0x0109) return QS_KEY;  // WM_KEYFIRST .. WM_KEYLAST
+    if (message == WM_MOUSEMOVE) return QS_MOUSEMOVE;
+    if (message > WM_MOUSEMOVE && message <= 0x020E) return QS_MOUSEBUTTON;  // .. WM_MOUSELAST
+    return QS_POSTMESSAGE;
+}
+
+// Whether a message of the kinds in mask waits (a due timer included).
+bool MessageWaits(DWORD mask) {
+    Queue& q = TheQueue();
+    for (const MSG& m : q.messages) {
+        if (StatusOf(m.message) & mask) return true;
+    }
+    if ((mask & QS_POSTMESSAGE) && q.quitPending) return true;
+    if (mask & QS_PAINT) {
+        for (HWND h : TopLevelWindows()) {
+            if (NeedingPaint(LookUpOwnWindow(h), nullptr) != nullptr) return true;
+        }
+    }
+    return (mask & QS_TIMER) && MillisecondsToNextTimer(nullptr) == 0;
+}
+
+}  // namespace
+
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE*, DWORD milliseconds, DWORD wakeMask, DWORD) {
+    if (count != 0) {
+        SetLastError(87);  // ERROR_INVALID_PARAMETER: there are no kernel objects to wait for
+        return WAIT_FAILED;
+    }
+    Display& display = CurrentDisplay();
+    const std::uint64_t start = display.Microseconds();
+    for (;;) {
+        DisplayEvent event;
+        while (display.PollEvent(&event)) HandleDisplayEvent(event);
+        if (MessageWaits(wakeMask)) return WAIT_OBJECT_0;
+        if (display.VirtualClock()) return WAIT_TIMEOUT;
+        std::uint64_t left = 0xFFFFFFFFu;
+        if (milliseconds != INFINITE) {
+            const std::uint64_t elapsed = display.Microseconds() - start;
+            const std::uint64_t total = static_cast<std::uint64_t>(milliseconds) * 1000u;
+            if (elapsed >= total) return WAIT_TIMEOUT;
+            left = (total - elapsed + 999u) / 1000u;
+        }
+        if (wakeMask & QS_TIMER) left = std::min<std::uint64_t>(left, MillisecondsToNextTimer(nullptr));
+        display.WaitForEvent(static_cast<std::uint32_t>(left));
+    }
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                       DWORD wakeMask) {
+    return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, waitAll ? MWMO_WAITALL : 0);
+}
+
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     MSG local;
     if (msg == nullptr) msg = &local;

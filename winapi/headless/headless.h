@@ -60,6 +60,7 @@ public:
     void Present(NativeId window, const RECT& area) override;
     bool PollEvent(DisplayEvent* event) override;
     std::uint32_t TickCount() override;
+    bool VirtualClock() override { return true; }
     void SystemTime(SYSTEMTIME* time) override;
     void BeginPoll() override;
     void SetCursorVisible(bool visible) override;

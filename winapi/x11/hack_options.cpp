@@ -31,6 +31,17 @@ bool ParseNumber(const char* text, long* value) {
 
 long Clamp(long value, long low, long high) { return value < low ? low : (value > high ? high : value); }
 
+// Microseconds as XScreenSaver gives them: digits only, up to ten seconds.
+bool ParseMicroseconds(const char* text, long* value) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < 0 || parsed > 10000000) return false;
+    *value = static_cast<long>(parsed);
+    return true;
+}
+
 }  // namespace
 
 int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
@@ -56,6 +67,13 @@ int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
         settings->sphereSize = Clamp(number, 10, 100);
         return 2;
     }
+    if (IsOption(arg, "delay")) {
+        if (!ParseMicroseconds(value, &number)) return -1;
+        settings->any = true;
+        settings->hasFrameDelay = true;
+        settings->frameDelay = number;
+        return 2;
+    }
     if (IsOption(arg, "clear-time")) {
         if (!ParseNumber(value, &number)) return -1;
         settings->any = true;
@@ -78,6 +96,7 @@ void ApplyHackSettings(const HackSettings& settings) {
         {settings.hasSphereSize, "SphereSize", settings.sphereSize},
         {settings.hasClearCheck, "ClearCheck", settings.clearCheck},
         {settings.hasClearTime, "ClearTime", settings.clearTime},
+        {settings.hasFrameDelay, "FrameDelay", settings.frameDelay},
     };
     for (const auto& k : keys) {
         if (!k.given) continue;

@@ -1,5 +1,6 @@
 // Settings given on the command line, as XScreenSaver passes a hack's
-// options: "-sphere-size N", "-clear", "-no-clear", "-clear-time N", and
+// options: "-sphere-size N", "-clear", "-no-clear", "-clear-time N",
+// "-delay US" (the frame period, FrameDelay), and
 // "-defaults" (start from the program's defaults, not from TESSIVA.INI,
 // because XScreenSaver leaves out every option that has its default value).
 //
@@ -23,6 +24,8 @@ struct HackSettings {
     long clearCheck = 0;        // 1 (-clear) or 0 (-no-clear)
     bool hasClearTime = false;
     long clearTime = 0;         // taken into the dialog's range 1..120
+    bool hasFrameDelay = false;
+    long frameDelay = 0;        // -delay: microseconds, 0..10,000,000
 };
 
 // Recognises one option at argv[index] (with one or two leading dashes).

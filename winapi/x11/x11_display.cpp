@@ -363,6 +363,8 @@ public:
         return static_cast<std::uint32_t>((MonotonicMicroseconds() - startMicroseconds_) / 1000u);
     }
 
+    std::uint64_t Microseconds() override { return MonotonicMicroseconds() - startMicroseconds_; }
+
     void SystemTime(SYSTEMTIME* time) override { HostSystemTime(time); }
 
     void BeginPoll() override {
@@ -380,7 +382,6 @@ public:
             }
             presentsSinceFlush_ = 0;
         }
-        if (options_.delayMicroseconds > 0) usleep(static_cast<useconds_t>(options_.delayMicroseconds));
     }
 
     void SetCursorVisible(bool visible) override {
@@ -804,7 +805,9 @@ private:
         const int textWidth = XTextWidth(font_, fpsText_, length);
         const int boxWidth = textWidth + 8;
         const int boxHeight = font_->ascent + font_->descent + 6;
-        const int left = 4, top = 4;
+        // Bottom left, where XScreenSaver's hacks show theirs.
+        const int left = 4;
+        const int top = std::max(0, window.pixels.height - boxHeight - 4);
         // The box is only drawn on the window, never into its framebuffer.
         unsigned long black = BlackPixel(display_, screen_);
         unsigned long white = WhitePixel(display_, screen_);

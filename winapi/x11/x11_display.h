@@ -20,7 +20,7 @@ namespace w32 {
 enum class X11Mode {
     FullScreen,  // the program's own windows; its "/s" popup covers the screen
     OwnWindow,   // -window: an ordinary managed window that the backend opens
-    Root,        // -root: the root window of the default screen
+    Root,        // -root without XSCREENSAVER_WINDOW: the root window of the default screen
     Foreign,     // -window-id ID or XSCREENSAVER_WINDOW: that window
 };
 
@@ -28,7 +28,6 @@ struct X11Options {
     X11Mode mode = X11Mode::FullScreen;
     NativeId windowId = 0;        // Foreign: the X window id
     bool fps = false;             // -fps: frame rate drawn over the picture
-    long delayMicroseconds = 0;   // -delay N: pause before every poll of the queue
     int windowWidth = 800;        // OwnWindow: size of the window
     int windowHeight = 600;
     std::string displayName;      // -display NAME; empty: $DISPLAY
@@ -44,17 +43,18 @@ std::unique_ptr<Display> CreateX11Display(const X11Options& options);
 // FullScreen mode or when `display` is not an X11 display.
 NativeId X11TargetWindow(Display& display);
 
-// Recognises one X11 option at argv[index]: "-root", "--root", "-window",
+// Recognises one X11 option at argv[index]: "-root", "--root" (the virtual
+// root: the window XSCREENSAVER_WINDOW names when it is set), "-window",
 // "--window", "-window-id ID", "--window-id ID" (decimal or 0x hex),
-// "-fps", "--fps", "-delay N", "--delay N", "-display NAME",
-// "--display NAME". Returns the number of arguments it took (1 or 2),
+// "-fps", "--fps", "-display NAME", "--display NAME" (-delay is a
+// setting of the run: hack_options.h). Returns the number of arguments it took (1 or 2),
 // 0 when argv[index] is no X11 option, -1 when its value is missing or bad.
 int ParseX11Option(int argc, char** argv, int index, X11Options* options);
 
 // XSCREENSAVER_WINDOW (decimal or 0x hex), which XScreenSaver sets for the
 // window its hack is to draw into: Foreign mode when it is set and valid.
-// An explicit -root, -window or -window-id on the command line wins, so the
-// front end calls this before ParseX11Option.
+// An explicit -window or -window-id on the command line wins, so the front
+// end calls this before ParseX11Option; -root keeps to that window.
 bool X11OptionsFromEnvironment(X11Options* options);
 
 // Parses a window id as X tools print them: decimal, or hex after 0x/0X.

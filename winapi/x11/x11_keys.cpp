@@ -107,16 +107,6 @@ bool IsOption(const char* arg, const char* name) {
     return std::strcmp(rest, name) == 0;
 }
 
-bool ParseMicroseconds(const char* text, long* value) {
-    if (text == nullptr || *text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < 0 || parsed > 10000000) return false;
-    *value = static_cast<long>(parsed);
-    return true;
-}
-
 }  // namespace
 
 int ParseX11Option(int argc, char** argv, int index, X11Options* options) {
@@ -124,7 +114,15 @@ int ParseX11Option(int argc, char** argv, int index, X11Options* options) {
     const char* arg = argv[index];
     const char* value = index + 1 < argc ? argv[index + 1] : nullptr;
     if (IsOption(arg, "root")) {
-        options->mode = X11Mode::Root;
+        // The virtual root: under XScreenSaver the root window is the one
+        // it names, which covers the real root.
+        NativeId id = 0;
+        if (ParseX11WindowId(std::getenv("XSCREENSAVER_WINDOW"), &id)) {
+            options->mode = X11Mode::Foreign;
+            options->windowId = id;
+        } else {
+            options->mode = X11Mode::Root;
+        }
         return 1;
     }
     if (IsOption(arg, "window")) {
@@ -140,12 +138,6 @@ int ParseX11Option(int argc, char** argv, int index, X11Options* options) {
         if (!ParseX11WindowId(value, &id)) return -1;
         options->mode = X11Mode::Foreign;
         options->windowId = id;
-        return 2;
-    }
-    if (IsOption(arg, "delay")) {
-        long us = 0;
-        if (!ParseMicroseconds(value, &us)) return -1;
-        options->delayMicroseconds = us;
         return 2;
     }
     if (IsOption(arg, "display")) {
