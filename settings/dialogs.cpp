@@ -7,6 +7,13 @@
 
 namespace {
 
+// The one place the failed save's text is chosen, in the dialogs'
+// language: "the settings could not be saved", in code page 932.
+const char* SaveFailedText() {
+    return "\x90\xDD\x92\xE8\x82\xF0\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
+           "\x82\xBD\x81\x42";
+}
+
 // Enables or disables the interval's up-down control, then its edit.
 void EnableIntervalControls(HWND dialog, BOOL enable) {
     EnableWindow(GetDlgItem(dialog, IDC_CLEARSPIN), enable);
@@ -32,7 +39,10 @@ void InitialiseSettingsDialog(HWND dialog) {
 void AcceptSettings(HWND dialog) {
     LRESULT size = SendDlgItemMessageA(dialog, IDC_SPHERESIZE, TBM_GETPOS, 0, 0);
     LRESULT interval = SendDlgItemMessageA(dialog, IDC_CLEARSPIN, UDM_GETPOS, 0, 0);
-    SaveSettings(static_cast<std::int32_t>(size), Settings.ClearCheck, static_cast<std::int32_t>(LOWORD(interval)));
+    if (!SaveSettings(static_cast<std::int32_t>(size), Settings.ClearCheck, static_cast<std::int32_t>(LOWORD(interval)))) {
+        // Said as the program's other failures are: no owner, no caption.
+        MessageBoxA(nullptr, SaveFailedText(), nullptr, MB_OK);
+    }
     EndDialog(dialog, 1);
 }
 

@@ -15,7 +15,8 @@ struct SettingsRecord {
 extern SettingsRecord Settings;
 
 void LoadSettings();
-void SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime);
+// True when all three keys were written.
+bool SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime);
 
 // The dialog procedures of the templates "About" and "PasDialog".
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

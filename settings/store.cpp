@@ -7,10 +7,10 @@ namespace {
 const char kFileName[] = "TESSIVA.INI";
 const char kSection[] = "Vol1";
 
-void WriteValue(const char* key, std::int32_t value) {
+bool WriteValue(const char* key, std::int32_t value) {
     char text[20];
     wsprintfA(text, "%ld", static_cast<LONG>(value));
-    WritePrivateProfileStringA(kSection, key, text, kFileName);
+    return WritePrivateProfileStringA(kSection, key, text, kFileName) != FALSE;
 }
 
 }  // namespace
@@ -23,8 +23,11 @@ void LoadSettings() {
     Settings.ClearTime = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "ClearTime", 20, kFileName));
 }
 
-void SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime) {
-    WriteValue("SphereSize", sphereSize);
-    WriteValue("ClearCheck", clearCheck);
-    WriteValue("ClearTime", clearTime);
+// Every key is written even when one before it failed, so that what can
+// be kept is kept.
+bool SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime) {
+    const bool size = WriteValue("SphereSize", sphereSize);
+    const bool check = WriteValue("ClearCheck", clearCheck);
+    const bool time = WriteValue("ClearTime", clearTime);
+    return size && check && time;
 }

@@ -11,8 +11,6 @@
 // frame step each in Saver and Preview modes: at the next poll the display
 // asks the program to end, which destroys its windows exactly as a key
 // press destroys the saver window, and the loop takes WM_QUIT next.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,10 +165,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + i, argv + argc);
 
-    if (!configDir.empty()) {
-        mkdir(configDir.c_str(), 0700);
-        w32::SetProfileDirectory(configDir.c_str());
-    }
+    // The directory is made by the first write of the settings, not here.
+    if (!configDir.empty()) w32::SetProfileDirectory(configDir.c_str());
     std::string hackDir;
     if (hack.any) {
         hackDir = w32::MakeHackConfigDir(hack, w32::ProfilePath("TESSIVA.INI"));

@@ -48,11 +48,118 @@ CASES = [
 ]
 
 
+# The box a failed save shows: "the settings could not be saved", in the
+# dialogs' code page.
+SAVE_FAILED = "設定を保存できませんでした。".encode("cp932")
+
+
+def read_only_directory(work):
+    config = os.path.join(work, "config")
+    os.mkdir(config)
+    with open(os.path.join(config, "TESSIVA.INI"), "w") as f:
+        f.write(FILE)
+    os.chmod(config, 0o555)
+    return config
+
+
+def ini_is_a_directory(work):
+    os.mkdir(os.path.join(work, "TESSIVA.INI"))
+    return work
+
+
+def directory_is_a_file(work):
+    config = os.path.join(work, "config")
+    with open(config, "w") as f:
+        f.write(FILE)
+    return config
+
+
+def read_only_file(work):
+    ini = os.path.join(work, "TESSIVA.INI")
+    with open(ini, "w") as f:
+        f.write(FILE)
+    os.chmod(ini, 0o444)
+    return work
+
+
+def writable(work):
+    return work
+
+
+# Where the settings cannot be kept, OK (after a change, since a value
+# that is already there needs no write) says so and the dialog closes as
+# usual; where they can, nothing is said. (name, set-up giving the
+# configuration directory, whether the save fails)
+SAVES = [
+    ("a read-only directory", read_only_directory, True),
+    ("TESSIVA.INI is a directory", ini_is_a_directory, True),
+    ("the configuration directory is a file", directory_is_a_file, True),
+    ("a read-only TESSIVA.INI", read_only_file, True),
+    ("a writable directory", writable, False),
+]
+
+
+def snapshot(root):
+    """Every path under root with its type and content."""
+    found = {}
+    if os.path.isfile(root):
+        return {root: open(root, "rb").read()}
+    for parent, dirs, files in os.walk(root):
+        for name in dirs:
+            found[os.path.join(parent, name)] = "dir"
+        for name in files:
+            path = os.path.join(parent, name)
+            found[path] = open(path, "rb").read()
+    return found
+
+
+def without_override():
+    """The prefix that makes a root user meet file modes as anyone does:
+    without the capability that overrides them."""
+    if os.geteuid() != 0:
+        return []
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        raise SystemExit("running as root, and setpriv (util-linux) is missing to drop the override of file modes")
+    return [setpriv, "--bounding-set", "-dac_override,-dac_read_search", "--"]
+
+
+def check_saves(program):
+    failed = 0
+    for name, set_up, fails in SAVES:
+        work = tempfile.mkdtemp(prefix="tessivane-headless-saves-")
+        try:
+            config = set_up(work)
+            before = snapshot(work)
+            result = subprocess.run(
+                without_override() + [program, "--headless", "640x480", "--config-dir", config,
+                                      "--input", ",".join(click(*UP_ARROW, 5) + click(*OK, 10)), "/c"],
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+            said = SAVE_FAILED in result.stdout
+            unchanged = snapshot(work) == before
+            ok = result.returncode == 0 and said == fails and (unchanged if fails else not unchanged)
+            print("%s: OK with %s %s" % ("ok" if ok else "FAILED", name,
+                                         "says the save failed" if fails else "saves and says nothing"))
+            if not ok:
+                print("  exit code %d, said %s, files unchanged %s\n  %r" % (result.returncode, said, unchanged,
+                                                                            result.stdout))
+                failed += 1
+        except subprocess.TimeoutExpired:
+            print("FAILED: OK with %s: the dialog did not close" % name)
+            failed += 1
+        finally:
+            for parent, dirs, _ in os.walk(work):
+                for d in dirs:
+                    os.chmod(os.path.join(parent, d), 0o755)
+            shutil.rmtree(work, ignore_errors=True)
+    return failed
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
-    failed = 0
+    failed = check_saves(args.program)
     for name, switch, before, events, after in CASES:
         work = tempfile.mkdtemp(prefix="tessivane-headless-dialogs-")
         try:

@@ -59,6 +59,8 @@ def main():
         by_key = snapshot(work, "key5", ["--input", "key:esc@5", "/s"])
         check(by_frames == by_key, "a key at poll 5 and --frames 5 leave different pictures")
         check(by_frames != snapshot(work, "frames6", ["--frames", "6", "/s"]), "frames 5 and 6 look the same")
+        # Only the settings dialog's OK makes the configuration directory.
+        check(not os.path.exists(os.path.join(work, "config")), "--config-dir made its directory for /s")
 
         # Seven mouse moves from a script file: the seventh ends the saver.
         script = os.path.join(work, "moves.txt")
