@@ -21,7 +21,7 @@ set_property(SOURCE ${TESSIVANE_RESOURCE_SCRIPT} APPEND PROPERTY OBJECT_DEPENDS
 target_link_options(tessivane PRIVATE ${TESSIVANE_WINDOWS_LINK_OPTIONS} $<$<CONFIG:Release>:-s>
   "LINKER:-u,${TESSIVANE_WINMAIN_SYMBOL}")
 target_link_libraries(tessivane PRIVATE tessivane_shell tessivane_settings tessivane_render
-  user32 gdi32 comctl32 kernel32)
+  user32 gdi32 comctl32 shell32 kernel32)
 
 # Windows console programs of the tests, run on Wine by the native
 # build's tests.

@@ -3,6 +3,11 @@
 messages a user's clicks and keys send, and the settings file in the
 prefix read afterwards.
 
+The saver runs as an ordinary user would, under a Windows directory that
+it cannot write: its settings go to %APPDATA%\\Tessivane\\TESSIVA.INI, an old
+TESSIVA.INI in the Windows directory is read while that file is missing,
+and nothing is ever written to the Windows directory.
+
     dialog_tests.py --arch i686|x86_64 --bin DIR [--shots DIR]
 
 DIR holds tessivane.scr, dialog_driver.exe and dialog_conformance.exe of
@@ -30,7 +35,8 @@ def crlf(text):
 
 
 # Switch, settings file before (None: no file), the driver's actions, the
-# file after (UNCHANGED: byte for byte as before).
+# file after (UNCHANGED: byte for byte as before). The file is the one in
+# the user's application-data folder; the Windows directory holds none.
 SESSIONS = [
     ("ClearCheck 2 opens the box clear; OK writes it back",
      "/c", "[Vol1]\nSphereSize=50\nClearCheck=2\nClearTime=90\n",
@@ -61,16 +67,65 @@ SESSIONS = [
 ]
 
 
-def settings_path(wine):
-    return os.path.join(wine.prefix, "drive_c", "windows", "TESSIVA.INI")
+OLD = "[Vol1]\nSphereSize=50\nClearCheck=2\nClearTime=90\n"
+
+# Sessions with an old file in the Windows directory: the file there (None:
+# none), the file in the user's folder before (None: none; FOLDER_IS_A_FILE:
+# the folder's name is taken by a file), the actions, the user's file after.
+FOLDER_IS_A_FILE = object()
+MIGRATIONS = [
+    ("an old file is read while the user has none; OK writes the user's",
+     OLD, None, ["expect-size:50", "expect-check:0", "expect-text:90", "track:60", "ok"],
+     "[Vol1]\nSphereSize=60\nClearCheck=2\nClearTime=90\n"),
+    ("the user's file is read, not the old one",
+     OLD, "[Vol1]\nSphereSize=70\nClearCheck=1\nClearTime=5\n",
+     ["expect-size:70", "expect-check:1", "expect-text:5", "ok"],
+     "[Vol1]\nSphereSize=70\nClearCheck=1\nClearTime=5\n"),
+    ("Cancel with only an old file makes no file of the user's",
+     OLD, None, ["track:60", "cancel"], None),
+    ("a folder that cannot be made: OK says the save failed",
+     OLD, FOLDER_IS_A_FILE, ["track:60", "ok", "expect-save-failed"], FOLDER_IS_A_FILE),
+]
 
 
-def read_settings(wine):
-    path = settings_path(wine)
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read().decode("ascii", "replace")
+class Places:
+    """Where the settings files lie in the prefix."""
+
+    def __init__(self, wine, display):
+        self.folder = os.path.join(wine.application_data(display), "Tessivane")
+        self.user = os.path.join(self.folder, "TESSIVA.INI")
+        self.old = os.path.join(wine.windows_directory(), "TESSIVA.INI")
+
+
+def read_file(path):
+    if os.path.isfile(path):
+        with open(path, "rb") as f:
+            return f.read().decode("ascii", "replace")
+    return FOLDER_IS_A_FILE if os.path.isfile(os.path.dirname(path)) else None
+
+
+def put_user_file(places, text):
+    """The user's settings file as `text` (None: neither file nor folder)."""
+    if os.path.isfile(places.folder):
+        os.remove(places.folder)
+    shutil.rmtree(places.folder, ignore_errors=True)
+    if text is FOLDER_IS_A_FILE:
+        with open(places.folder, "w") as f:
+            f.write("not a folder")
+    elif text is not None:
+        os.makedirs(places.folder)
+        with open(places.user, "w", newline="\r\n") as f:
+            f.write(text)
+
+
+def windows_directory_is_unwritable(wine, display):
+    """A program of the prefix cannot make a file in the Windows directory."""
+    probe = os.path.join(wine.windows_directory(), "probe.txt")
+    wine.run(display, "cmd", "/c", "echo x > C:\\windows\\probe.txt", timeout=60)
+    made = os.path.exists(probe)
+    if made:
+        os.remove(probe)
+    return not made
 
 
 def screenshot(args, display, wine, driver, saver, switch, name):
@@ -99,19 +154,34 @@ def main():
     failed = []
     wine = display = None
     try:
-        wine = wine_tests.Wine(args.arch, root, log)
+        wine = wine_tests.Wine(args.arch, root, log, ordinary_user=True)
         display = wine_tests.Display(24, log)
         wine.boot(display)
-        for name, switch, before, actions, after in SESSIONS:
+        places = Places(wine, display)
+        os.chmod(wine.windows_directory(), 0o555)
+        print("== the Windows directory is unwritable", flush=True)
+        if not windows_directory_is_unwritable(wine, display):
+            failed.append("the Windows directory is unwritable")
+        for name, old, before, actions, after in (
+                [(n, None, b, [s] + a, f) for n, s, b, a, f in SESSIONS] +
+                [(n, o, b, ["/c"] + a, f) for n, o, b, a, f in MIGRATIONS]):
             print("== " + name, flush=True)
-            wine.write_settings(before)
-            written_before = read_settings(wine)
-            code, _ = wine.run(display, driver, saver, switch, *actions, timeout=90)
-            now = read_settings(wine)
-            want = written_before if after is UNCHANGED else crlf(after)
+            wine.write_settings(old, places.old)
+            put_user_file(places, before)
+            written_before = read_file(places.user)
+            old_before = read_file(places.old)
+            code, _ = wine.run(display, driver, saver, *actions, timeout=90)
+            now = read_file(places.user)
+            if after is UNCHANGED or after is None:
+                want = written_before if after is UNCHANGED else None
+            else:
+                want = after if after is FOLDER_IS_A_FILE else crlf(after)
             ok = code == 0 and now == want
             if now != want:
                 print("FAILED: the file is %r, expected %r" % (now, want))
+            if read_file(places.old) != old_before:
+                print("FAILED: the Windows directory's file changed")
+                ok = False
             if not ok:
                 failed.append(name)
         print("== the dialog functions and controls as the settings dialog uses them", flush=True)
@@ -120,7 +190,7 @@ def main():
             failed.append("dialog conformance")
         if args.shots:
             os.makedirs(args.shots, exist_ok=True)
-            wine.write_settings(FILE)
+            put_user_file(places, FILE)
             screenshot(args, display, wine, driver, saver, "/c", "settings-dialog")
             screenshot(args, display, wine, driver, saver, "/a", "password-notice")
     finally:
@@ -133,7 +203,7 @@ def main():
             print("log kept in " + root)
         else:
             shutil.rmtree(root, ignore_errors=True)
-    print("%d passed, %d failed" % (len(SESSIONS) + 1 - len(failed), len(failed)))
+    print("%d passed, %d failed" % (len(SESSIONS) + len(MIGRATIONS) + 2 - len(failed), len(failed)))
     for name in failed:
         print("failed: " + name)
     return 1 if failed else 0

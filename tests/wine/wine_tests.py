@@ -111,11 +111,26 @@ def lit_fraction(dump, area=None, background=0):
     raise Failure("unexpected X dump: depth %d, %d bits a pixel" % (depth, bits_per_pixel))
 
 
-class Wine:
-    """A fresh Wine prefix, Japanese locale (ANSI code page 932)."""
+def without_override():
+    """The prefix of a command that makes a root user meet file modes as an
+    ordinary user does: without the capabilities that override them (the
+    user id stays, so the Wine prefix is still its own)."""
+    if os.geteuid() != 0:
+        return []
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        raise Failure("running as root, and setpriv (util-linux) is missing to drop the override of file modes")
+    return [setpriv, "--bounding-set", "-dac_override,-dac_read_search", "--"]
 
-    def __init__(self, arch, root, log):
+
+class Wine:
+    """A fresh Wine prefix, Japanese locale (ANSI code page 932). With
+    `ordinary_user`, every Wine process (the server too, which opens the
+    files) runs without the capabilities that override file modes."""
+
+    def __init__(self, arch, root, log, ordinary_user=False):
         self.log = log
+        self.command = without_override() if ordinary_user else []
         self.prefix = os.path.join(root, "prefix")
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
@@ -136,11 +151,11 @@ class Wine:
         return env
 
     def boot(self, display):
-        subprocess.run(["wineboot", "-i"], env=self.environment(display), check=True,
+        subprocess.run(self.command + ["wineboot", "-i"], env=self.environment(display), check=True,
                        stdout=self.log, stderr=self.log, timeout=240)
         self.wait()
         # The dialogs' font, a Japanese system font, shown with IPA P Gothic.
-        subprocess.run(["wine", "reg", "add", FONT_SUBSTITUTES, "/v", "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"],
+        subprocess.run(self.command + ["wine", "reg", "add", FONT_SUBSTITUTES, "/v", "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"],
                        env=self.environment(display), check=True, stdout=self.log, stderr=self.log, timeout=60)
         self.wait()
 
@@ -153,18 +168,38 @@ class Wine:
     def start(self, display, *args, capture=True):
         """Starts a program; its output is read from .stdout when captured,
         else it goes to the log."""
-        return subprocess.Popen(["wine"] + list(args), env=self.environment(display),
+        return subprocess.Popen(self.command + ["wine"] + list(args), env=self.environment(display),
                                 stdout=subprocess.PIPE if capture else self.log, stderr=self.log, text=True)
 
     def run(self, display, *args, timeout=60):
         started = time.monotonic()
-        result = subprocess.run(["wine"] + list(args), env=self.environment(display), stdout=subprocess.PIPE,
+        result = subprocess.run(self.command + ["wine"] + list(args), env=self.environment(display),
+                                stdout=subprocess.PIPE,
                                 stderr=self.log, text=True, timeout=timeout)
         sys.stdout.write(result.stdout)
         return result.returncode, time.monotonic() - started
 
-    def write_settings(self, text):
-        path = os.path.join(self.prefix, "drive_c", "windows", "TESSIVA.INI")
+    def windows_directory(self):
+        return os.path.join(self.prefix, "drive_c", "windows")
+
+    def unix_path(self, display, windows_name):
+        """This machine's name for a file the prefix names C:\\..."""
+        result = subprocess.run(self.command + ["wine", "winepath", "-u", windows_name], env=self.environment(display),
+                                stdout=subprocess.PIPE, stderr=self.log, text=True, timeout=60, check=True)
+        return result.stdout.strip()
+
+    def application_data(self, display):
+        """The user's application-data folder (%APPDATA%) on this machine."""
+        result = subprocess.run(self.command + ["wine", "cmd", "/c", "echo", "%APPDATA%"],
+                                env=self.environment(display), stdout=subprocess.PIPE, stderr=self.log,
+                                text=True, timeout=60, check=True)
+        return self.unix_path(display, result.stdout.strip())
+
+    def write_settings(self, text, path=None):
+        """The settings file (by default the old one, in the Windows
+        directory) written with CR LF line ends, or removed for None."""
+        if path is None:
+            path = os.path.join(self.windows_directory(), "TESSIVA.INI")
         if text is None:
             if os.path.exists(path):
                 os.remove(path)

@@ -399,6 +399,8 @@ std::string ProfilePath(const char* fileName) {
 
 using namespace w32;
 
+LPCSTR SettingsFileName(BOOL) { return "TESSIVA.INI"; }
+
 // Leading blanks, an optional sign, then the decimal digits, taken modulo
 // 2^32; a value that is no number is 0. A missing file, section or key
 // gives the default.
