@@ -146,7 +146,10 @@ public:
     }
 
     ~X11Display() override {
-        if (g_connectionLost) return;  // nothing can be sent any more
+        if (g_connectionLost) {
+            for (auto& entry : windows_) ReleaseAfterLoss(entry.second);
+            return;
+        }
         for (auto& entry : windows_) ReleaseWindow(entry.second, entry.second.own || entry.second.host);
         if (font_) XFreeFont(display_, font_);
         if (invisibleCursor_) XFreeCursor(display_, invisibleCursor_);
@@ -262,6 +265,8 @@ public:
             }
             ReleaseWindow(found->second, !found->second.gone);
             XFlush(display_);
+        } else {
+            ReleaseAfterLoss(found->second);
         }
         windows_.erase(found);
     }
@@ -608,6 +613,19 @@ private:
         if (g_errorCode != 0) window.gone = true;
         window.pixels.Resize(window.width, window.height, palette);
         windows_[xid] = std::move(window);
+    }
+
+    // Once the connection is lost nothing can be sent any more, but a
+    // window's image and graphics context are client memory: Xlib frees
+    // them and, the connection marked dead, sends nothing.
+    void ReleaseAfterLoss(NativeWindow& window) {
+        if (window.image) {
+            window.image->data = nullptr;  // the framebuffer's memory, not Xlib's
+            XDestroyImage(window.image);
+            window.image = nullptr;
+        }
+        if (window.gc) XFreeGC(display_, window.gc);
+        window.gc = nullptr;
     }
 
     void ReleaseWindow(NativeWindow& window, bool destroy) {
