@@ -76,6 +76,18 @@ TEST_F(Profile, NamesCompareWithoutRegardToCase) {
     EXPECT_EQ(ReadText(dir / "tessiva.ini"), "[vOL1]\r\n  spheresize=40\r\nCLEARCHECK=0\r\n");
 }
 
+// Names given with blanks around them are the file's names without them,
+// for reading and for writing: a second write finds the key the first made.
+TEST_F(Profile, GivenNamesCountWithoutTheirSurroundingBlanks) {
+    WriteText(Ini(), "[Vol1]\nSphereSize=50\n");
+    EXPECT_EQ(GetPrivateProfileIntA(" Vol1\t", "  SphereSize ", 30, "TESSIVA.INI"), 50u);
+    EXPECT_TRUE(WritePrivateProfileStringA(" Vol1 ", " ClearTime ", "5", "TESSIVA.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA(" Vol1 ", " ClearTime ", "6", "TESSIVA.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA(" New ", "k", "1", "TESSIVA.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA(" New ", "k", "2", "TESSIVA.INI"));
+    EXPECT_EQ(ReadText(Ini()), "[Vol1]\nSphereSize=50\nClearTime=6\n[ New ]\nk=2\n");
+}
+
 TEST_F(Profile, StringsDefaultsAndNameLists) {
     WriteText(Ini(), "[A]\nx = hello world  \ny=\"quoted\"\n[B]\nz=1\n");
     char buffer[64];

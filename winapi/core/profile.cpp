@@ -59,9 +59,11 @@ std::string_view Trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+// A name of the file (trimmed already) against one a caller gave, which
+// counts without its surrounding blanks too, as the file's names do.
 bool SameName(std::string_view a, const char* b) {
-    const std::size_t length = std::strlen(b);
-    return a.size() == length && strncasecmp(a.data(), b, length) == 0;
+    const std::string_view given = Trim(b);
+    return a.size() == given.size() && strncasecmp(a.data(), given.data(), given.size()) == 0;
 }
 
 // One line of a profile file: where it lies in the text, and what it is.
