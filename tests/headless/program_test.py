@@ -63,6 +63,20 @@ def main():
         result = run(["--headless", "64x48", "--preview-host", host, "--frames", "3"])
         check(result.returncode == 0 and result.stderr == "",
               "preview host %s: exit code %d, stderr %r" % (host, result.returncode, result.stderr))
+    # A settings file that is no regular file reads as missing and never
+    # blocks the start, also where XScreenSaver's options copy it.
+    for name, make in [("a FIFO", os.mkfifo), ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p))]:
+        for extra in [[], ["-sphere-size", "50"]]:
+            with tempfile.TemporaryDirectory() as work:
+                make(os.path.join(work, "TESSIVA.INI"))
+                try:
+                    result = run(["--config-dir", work, "--headless", "64x48", "--frames", "3"] + extra + ["/s"],
+                                 timeout=20)
+                    check(result.returncode == 0, "TESSIVA.INI %s %s: exit code %d, %r"
+                          % (name, " ".join(extra), result.returncode, result.stderr))
+                except subprocess.TimeoutExpired:
+                    check(False, "TESSIVA.INI %s %s: the start blocked" % (name, " ".join(extra)))
+
     # An input script's times are decimal: @010 is the tenth poll.
     with tempfile.TemporaryDirectory() as work:
         check(snapshot(work, "octal", ["--input", "key@010", "/s"]) == snapshot(work, "ten", ["--frames", "10", "/s"]),

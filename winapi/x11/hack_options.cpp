@@ -74,7 +74,9 @@ std::string MakeHackConfigDir(const HackSettings& settings, const std::string& u
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessivane-XXXXXX";
     std::string buffer = pattern;
     if (mkdtemp(&buffer[0]) == nullptr) return std::string();
-    if (!settings.fromDefaults && !userIni.empty()) {
+    // Only a regular file is copied: opening a FIFO would block the start.
+    struct stat info;
+    if (!settings.fromDefaults && !userIni.empty() && stat(userIni.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         std::ifstream in(userIni, std::ios::binary);
         if (in) {
             std::ofstream out(buffer + "/TESSIVA.INI", std::ios::binary);
