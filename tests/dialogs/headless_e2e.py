@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from file_modes import without_override  # noqa: E402
+
 
 def px(x, y):
     """A point in dialog units as pixels of the dialog's client area."""
@@ -111,17 +114,6 @@ def snapshot(root):
             path = os.path.join(parent, name)
             found[path] = open(path, "rb").read()
     return found
-
-
-def without_override():
-    """The prefix that makes a root user meet file modes as anyone does:
-    without the capability that overrides them."""
-    if os.geteuid() != 0:
-        return []
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        raise SystemExit("running as root, and setpriv (util-linux) is missing to drop the override of file modes")
-    return [setpriv, "--bounding-set", "-dac_override,-dac_read_search", "--"]
 
 
 def check_saves(program):

@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "tests/gdi/temp_dir.h"
+#include "tests/gdi/profile_fixture.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/win32.h"
 
@@ -25,15 +25,8 @@ namespace {
 
 constexpr DWORD kAccessDenied = 5;
 
-class ProfileFiles : public ::testing::Test {
+class ProfileFiles : public ProfileFixture {
 protected:
-    TempDir dir;
-    void SetUp() override { w32::SetProfileDirectory(dir.path.c_str()); }
-    void TearDown() override {
-        w32::SetProfileDirectory("");
-        w32::SetProfileWriteHook(nullptr);
-    }
-    std::string Ini() const { return dir / "TESSIVA.INI"; }
     // Names in the directory other than the settings file and its target.
     std::vector<std::string> Others(const std::vector<std::string>& kept = {"TESSIVA.INI"}) const {
         std::vector<std::string> names;

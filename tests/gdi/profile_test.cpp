@@ -5,22 +5,13 @@
 
 #include <sys/stat.h>
 
-#include "tests/gdi/temp_dir.h"
+#include "tests/gdi/profile_fixture.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/win32.h"
 
 namespace {
 
-class Profile : public ::testing::Test {
-protected:
-    TempDir dir;
-    void SetUp() override { w32::SetProfileDirectory(dir.path.c_str()); }
-    void TearDown() override {
-        w32::SetProfileDirectory("");
-        w32::SetProfileWriteHook(nullptr);
-    }
-    std::string Ini() const { return dir / "TESSIVA.INI"; }
-};
+using Profile = ProfileFixture;
 
 TEST_F(Profile, IntegersAreReadAsWindowsReadsThem) {
     struct Case {

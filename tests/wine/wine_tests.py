@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from file_modes import without_override  # noqa: E402
+
 SCREEN = (800, 600)
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
 
@@ -109,18 +112,6 @@ def lit_fraction(dump, area=None, background=0):
             lit += sample.count(1)
         return lit / total
     raise Failure("unexpected X dump: depth %d, %d bits a pixel" % (depth, bits_per_pixel))
-
-
-def without_override():
-    """The prefix of a command that makes a root user meet file modes as an
-    ordinary user does: without the capabilities that override them (the
-    user id stays, so the Wine prefix is still its own)."""
-    if os.geteuid() != 0:
-        return []
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        raise Failure("running as root, and setpriv (util-linux) is missing to drop the override of file modes")
-    return [setpriv, "--bounding-set", "-dac_override,-dac_read_search", "--"]
 
 
 class Wine:

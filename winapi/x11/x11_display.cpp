@@ -147,7 +147,7 @@ public:
 
     ~X11Display() override {
         if (g_connectionLost) {
-            for (auto& entry : windows_) ReleaseAfterLoss(entry.second);
+            for (auto& entry : windows_) ReleaseClientSide(entry.second);
             return;
         }
         for (auto& entry : windows_) ReleaseWindow(entry.second, entry.second.own || entry.second.host);
@@ -266,7 +266,7 @@ public:
             ReleaseWindow(found->second, !found->second.gone);
             XFlush(display_);
         } else {
-            ReleaseAfterLoss(found->second);
+            ReleaseClientSide(found->second);
         }
         windows_.erase(found);
     }
@@ -615,10 +615,10 @@ private:
         windows_[xid] = std::move(window);
     }
 
-    // Once the connection is lost nothing can be sent any more, but a
-    // window's image and graphics context are client memory: Xlib frees
-    // them and, the connection marked dead, sends nothing.
-    void ReleaseAfterLoss(NativeWindow& window) {
+    // A window's image and graphics context. They are client memory: once
+    // the connection is lost, when nothing can be sent any more, Xlib still
+    // frees them and, the connection marked dead, sends nothing.
+    void ReleaseClientSide(NativeWindow& window) {
         if (window.image) {
             window.image->data = nullptr;  // the framebuffer's memory, not Xlib's
             XDestroyImage(window.image);
@@ -629,13 +629,7 @@ private:
     }
 
     void ReleaseWindow(NativeWindow& window, bool destroy) {
-        if (window.image) {
-            window.image->data = nullptr;  // the framebuffer's memory, not Xlib's
-            XDestroyImage(window.image);
-            window.image = nullptr;
-        }
-        if (window.gc) XFreeGC(display_, window.gc);
-        window.gc = nullptr;
+        ReleaseClientSide(window);
         if (window.ownColormap) XFreeColormap(display_, window.colormap);
         window.ownColormap = false;
         if (destroy && window.own) XDestroyWindow(display_, window.xid);
