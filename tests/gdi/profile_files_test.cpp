@@ -263,6 +263,18 @@ TEST_F(ProfileFiles, AKilledWriterLeavesNothingPastTheNextWrite) {
     }
     EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "ClearCheck", "1", "TESSIVA.INI"));
     EXPECT_TRUE(Others().empty());
+
+    // Those that writers of earlier versions left, one a kill, go with the
+    // next write too; files of other names stay.
+    for (const char* name : {".TESSIVA.INI.a1B2c3", ".TESSIVA.INI.ZZZZZZ", ".TESSIVA.INI.000000"}) {
+        WriteText(dir / name, "[Vol1]\nSphereSize=");
+    }
+    WriteText(dir / ".TESSIVA.INI.keep", "mine");
+    WriteText(dir / ".OTHER.INI.a1B2c3", "mine");
+    EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "ClearCheck", "0", "TESSIVA.INI"));
+    std::vector<std::string> left = Others();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".OTHER.INI.a1B2c3", ".TESSIVA.INI.keep"}));
 }
 
 // A symbolic link is kept and the file it names is written, whether that

@@ -2,10 +2,12 @@
 // flushed, then renamed over it.
 #include "winapi/core/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -27,6 +29,38 @@ void SyncDirectory(const std::string& directory) {
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+// Earlier versions named their temporary files ".NAME.XXXXXX" (mkstemp's
+// six letters and digits), one more left behind by every writer killed
+// before its rename. Taken away under the lock, where no writer of ours
+// can be using one.
+void RemoveOldTemporaryFiles(int dirFd, const std::string& name) {
+    const int listingFd = dup(dirFd);
+    if (listingFd < 0) return;
+    DIR* listing = fdopendir(listingFd);
+    if (listing == nullptr) {
+        close(listingFd);
+        return;
+    }
+    const std::string prefix = "." + name + ".";
+    std::vector<std::string> old;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string found = entry->d_name;
+        if (found.size() != prefix.size() + 6 || found.compare(0, prefix.size(), prefix) != 0) continue;
+        bool letters = true;
+        for (std::size_t i = prefix.size(); i < found.size(); ++i) {
+            letters = letters && std::isalnum(static_cast<unsigned char>(found[i]));
+        }
+        if (letters) old.push_back(found);
+    }
+    closedir(listing);
+    for (const std::string& found : old) {
+        struct stat info;
+        if (fstatat(dirFd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            unlinkat(dirFd, found.c_str(), 0);
+        }
+    }
 }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -85,6 +119,7 @@ bool ReplaceLockedFile(int dirFd, const std::string& path, const struct stat* ex
     // Left by a writer that was killed: no one else can be using it while
     // the caller holds the lock.
     unlinkat(dirFd, temp.c_str(), 0);
+    RemoveOldTemporaryFiles(dirFd, name);
     const int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = Step(hook, ProfileWriteStep::TempCreated);
