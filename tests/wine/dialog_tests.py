@@ -73,6 +73,9 @@ OLD = "[Vol1]\nSphereSize=50\nClearCheck=2\nClearTime=90\n"
 # none), the file in the user's folder before (None: none; FOLDER_IS_A_FILE:
 # the folder's name is taken by a file), the actions, the user's file after.
 FOLDER_IS_A_FILE = object()
+# The old file as the system kept an ordinary user's copy of it.
+VIRTUAL_STORE = object()
+VIRTUAL_STORE_FILE = "[Vol1]\nSphereSize=40\nClearCheck=1\nClearTime=7\n"
 MIGRATIONS = [
     ("an old file is read while the user has none; OK writes the user's",
      OLD, None, ["expect-size:50", "expect-check:0", "expect-text:90", "track:60", "ok"],
@@ -83,6 +86,9 @@ MIGRATIONS = [
      "[Vol1]\nSphereSize=70\nClearCheck=1\nClearTime=5\n"),
     ("Cancel with only an old file makes no file of the user's",
      OLD, None, ["track:60", "cancel"], None),
+    ("the system's VirtualStore copy of an old file is read before the Windows directory's",
+     OLD, VIRTUAL_STORE, ["expect-size:40", "expect-text:7", "ok"],
+     "[Vol1]\nSphereSize=40\nClearCheck=1\nClearTime=7\n"),
     ("a folder that cannot be made: OK says the save failed",
      OLD, FOLDER_IS_A_FILE, ["track:60", "ok", "expect-save-failed"], FOLDER_IS_A_FILE),
 ]
@@ -93,6 +99,8 @@ class Places:
 
     def __init__(self, wine, display):
         self.folder = os.path.join(wine.application_data(display), "Tessivane")
+        self.virtual_store = os.path.join(wine.local_application_data(display), "VirtualStore", "windows",
+                                          "TESSIVA.INI")
         self.user = os.path.join(self.folder, "TESSIVA.INI")
         self.old = os.path.join(wine.windows_directory(), "TESSIVA.INI")
 
@@ -105,7 +113,15 @@ def read_file(path):
 
 
 def put_user_file(places, text):
-    """The user's settings file as `text` (None: neither file nor folder)."""
+    """The user's settings file as `text` (None: neither file nor folder;
+    VIRTUAL_STORE: none, and the system's copy of the old file)."""
+    if os.path.exists(places.virtual_store):
+        os.remove(places.virtual_store)
+    if text is VIRTUAL_STORE:
+        os.makedirs(os.path.dirname(places.virtual_store), exist_ok=True)
+        with open(places.virtual_store, "w", newline="\r\n") as f:
+            f.write(VIRTUAL_STORE_FILE)
+        text = None
     if os.path.isfile(places.folder):
         os.remove(places.folder)
     shutil.rmtree(places.folder, ignore_errors=True)

@@ -179,12 +179,19 @@ class Wine:
                                 stdout=subprocess.PIPE, stderr=self.log, text=True, timeout=60, check=True)
         return result.stdout.strip()
 
-    def application_data(self, display):
-        """The user's application-data folder (%APPDATA%) on this machine."""
-        result = subprocess.run(self.command + ["wine", "cmd", "/c", "echo", "%APPDATA%"],
+    def folder(self, display, variable):
+        """A folder of the user's that a variable names (APPDATA,
+        LOCALAPPDATA), as a path of this machine."""
+        result = subprocess.run(self.command + ["wine", "cmd", "/c", "echo", "%" + variable + "%"],
                                 env=self.environment(display), stdout=subprocess.PIPE, stderr=self.log,
                                 text=True, timeout=60, check=True)
         return self.unix_path(display, result.stdout.strip())
+
+    def application_data(self, display):
+        return self.folder(display, "APPDATA")
+
+    def local_application_data(self, display):
+        return self.folder(display, "LOCALAPPDATA")
 
     def write_settings(self, text, path=None):
         """The settings file (by default the old one, in the Windows
