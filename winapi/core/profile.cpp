@@ -334,7 +334,10 @@ bool Unchanged(const IniText& text, const Edit& edit) {
            text.bytes.compare(edit.cut, edit.cutEnd - edit.cut, edit.insert) == 0;
 }
 
-// Holds an exclusive advisory lock on a directory while it lives.
+// Holds an exclusive advisory lock on a directory while it lives. Where
+// the file system takes no lock on a directory (NFS emulates flock with
+// locks that want a file open for writing), writing goes on unlocked
+// rather than not at all.
 class DirectoryLock {
 public:
     explicit DirectoryLock(const std::string& directory)
@@ -343,10 +346,6 @@ public:
         int result;
         do result = flock(fd_, LOCK_EX);
         while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
     }
     ~DirectoryLock() {
         if (fd_ >= 0) close(fd_);  // closing lets the lock go
