@@ -28,7 +28,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "winapi/core/atomic_file.h"
 #include "winapi/core/kernel_host.h"
