@@ -9,7 +9,7 @@
 // Foreign windows (the root window, XScreenSaver's window, any window by
 // number) are drawn into with the same XPutImage; their destruction arrives
 // as Gone. Exposed areas of our own windows are reported, not repainted.
-// SIGTERM and SIGINT become one Terminate event; a lost connection becomes
+// SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGALRM become one Terminate event; a lost connection becomes
 // Gone for every window and Terminate, never an exit inside Xlib (SIGPIPE
 // is ignored for that).
 //
@@ -146,7 +146,10 @@ public:
     }
 
     ~X11Display() override {
-        if (g_connectionLost) return;  // nothing can be sent any more
+        if (g_connectionLost) {
+            for (auto& entry : windows_) ReleaseClientSide(entry.second);
+            return;
+        }
         for (auto& entry : windows_) ReleaseWindow(entry.second, entry.second.own || entry.second.host);
         if (font_) XFreeFont(display_, font_);
         if (invisibleCursor_) XFreeCursor(display_, invisibleCursor_);
@@ -262,6 +265,8 @@ public:
             }
             ReleaseWindow(found->second, !found->second.gone);
             XFlush(display_);
+        } else {
+            ReleaseClientSide(found->second);
         }
         windows_.erase(found);
     }
@@ -611,7 +616,10 @@ private:
         windows_[xid] = std::move(window);
     }
 
-    void ReleaseWindow(NativeWindow& window, bool destroy) {
+    // A window's image and graphics context. They are client memory: once
+    // the connection is lost, when nothing can be sent any more, Xlib still
+    // frees them and, the connection marked dead, sends nothing.
+    void ReleaseClientSide(NativeWindow& window) {
         if (window.image) {
             window.image->data = nullptr;  // the framebuffer's memory, not Xlib's
             XDestroyImage(window.image);
@@ -619,6 +627,10 @@ private:
         }
         if (window.gc) XFreeGC(display_, window.gc);
         window.gc = nullptr;
+    }
+
+    void ReleaseWindow(NativeWindow& window, bool destroy) {
+        ReleaseClientSide(window);
         if (window.ownColormap) XFreeColormap(display_, window.colormap);
         window.ownColormap = false;
         if (destroy && window.own) XDestroyWindow(display_, window.xid);
@@ -988,8 +1000,9 @@ void InstallSignalHandlers() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnTerminateSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // Every signal that by default would end the process without its
+    // clean-up, and that someone may send to end a run.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM}) sigaction(signal, &action, nullptr);
     // A write to a server that has gone must fail as an I/O error, which
     // ends the run cleanly, not kill the process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
