@@ -644,6 +644,60 @@ TEST(StretchDIBits, RefusesWhatItCannotDraw) {
     for (std::uint32_t p : screen.pixels.rgb) EXPECT_EQ(p, 0u);
 }
 
+// Unstretched 8-bit blits mirrored top to bottom by a negative height,
+// of either row order, with source rows beyond the bitmap and a clip: line
+// y of the destination shows source row srcHeight - 1 - y of the source
+// rectangle (counted from its top), as without mirroring it shows row y.
+TEST(StretchDIBits, UnstretchedBlitsMirrorTopToBottom) {
+    struct Case {
+        const char* name;
+        bool topDown;
+        bool negativeDest;  // else the source height is negative
+        int ySrc, srcHeight;
+        RECT clip;
+    };
+    const Case cases[] = {
+        {"bottom-up, destination height", false, true, 0, 6, {0, 0, 12, 10}},
+        {"top-down, destination height", true, true, 0, 6, {0, 0, 12, 10}},
+        {"bottom-up, source height, rows below the bitmap", false, false, -2, 6, {0, 0, 12, 10}},
+        {"top-down, source height, rows past the bitmap", true, false, 3, 6, {0, 0, 12, 10}},
+        {"top-down, destination height, clipped", true, true, 1, 5, {2, 3, 9, 6}},
+    };
+    const int W = 9, H = 6, X = 1, Y = 2;
+    for (const Case& c : cases) {
+        for (DWORD rop : {SRCCOPY, SRCPAINT}) {
+            SCOPED_TRACE(std::string(c.name) + (rop == SRCCOPY ? " SRCCOPY" : " SRCPAINT"));
+            Screen screen(12, 10, false, POINT{0, 0}, c.clip);
+            for (auto& p : screen.pixels.rgb) p = 0x102030;
+            Dib dib(W, c.topDown ? -H : H);
+            for (int i = 0; i < 256; ++i) dib.SetColour(i, 0x010101u * std::uint32_t(i) ^ 0x400000u);
+            for (int r = 0; r < H; ++r)
+                for (int x = 0; x < W; ++x) dib.At(x, r) = static_cast<std::uint8_t>(r * 16 + x + 1);
+            if (c.negativeDest) {
+                StretchDIBits(screen.dc, X, Y + c.srcHeight, W, -c.srcHeight, 0, c.ySrc, W, c.srcHeight, dib.Bits(),
+                              dib.Info(), DIB_RGB_COLORS, rop);
+            } else {
+                StretchDIBits(screen.dc, X, Y, W, c.srcHeight, 0, c.ySrc + c.srcHeight, W, -c.srcHeight, dib.Bits(),
+                              dib.Info(), DIB_RGB_COLORS, rop);
+            }
+            for (int fy = 0; fy < 10; ++fy)
+                for (int fx = 0; fx < 12; ++fx) {
+                    const int x = fx - X, y = fy - Y;
+                    const int sy = c.srcHeight - 1 - y;
+                    const int stored = c.topDown ? c.ySrc + sy : c.ySrc + (c.srcHeight - 1 - sy);
+                    const bool inClip =
+                        fx >= c.clip.left && fx < c.clip.right && fy >= c.clip.top && fy < c.clip.bottom;
+                    std::uint32_t want = 0x102030;
+                    if (inClip && x >= 0 && x < W && y >= 0 && y < c.srcHeight && stored >= 0 && stored < H) {
+                        const std::uint32_t source = 0x010101u * std::uint32_t(stored * 16 + x + 1) ^ 0x400000u;
+                        want = rop == SRCCOPY ? source : want | source;
+                    }
+                    ASSERT_EQ(screen.Rgb(fx, fy), want) << fx << "," << fy;
+                }
+        }
+    }
+}
+
 // Every form of the true-colour rows (RgbRowFormList: the plain loops and
 // whatever faster ones this build has) against a per-pixel model, over
 // rows of every length from 0 to 70 at several offsets of source and
