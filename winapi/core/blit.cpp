@@ -58,8 +58,26 @@ void Combine(Pixel* out, std::uint32_t source, std::uint8_t code, std::uint32_t 
     }
 }
 
-// A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB.
+bool LittleEndianHost() {
+    const std::uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+// A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB. On
+// a little-endian host an entry read as one word is 0xXXRRGGBB: a loop the
+// compiler makes vector code of, where the image's table changes with
+// every frame.
 void QuadsToRgb(const unsigned char* quads, int count, std::uint32_t* rgb) {
+    if (LittleEndianHost()) {
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, quads + 4 * i, 4);
+            rgb[i] = word & 0xFFFFFF;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const unsigned char* q = quads + 4 * i;
         rgb[i] = (std::uint32_t(q[2]) << 16) | (std::uint32_t(q[1]) << 8) | q[0];
