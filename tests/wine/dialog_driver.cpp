@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) Act(dialog, argv[i]);
     }
     DWORD code = 99;
-    if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) {
+    // Generous: with the rest of the suite running beside it, a Wine
+    // process can take several seconds to end.
+    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &code);
         Check(code == 0, "the saver ends with exit code 0");
     } else {
