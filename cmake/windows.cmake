@@ -22,7 +22,7 @@ target_link_options(tessivane PRIVATE ${TESSIVANE_WINDOWS_LINK_OPTIONS} $<$<CONF
   "LINKER:-u,${TESSIVANE_WINMAIN_SYMBOL}")
 # winmm: the timer resolution the frame pace asks for (timeBeginPeriod).
 target_link_libraries(tessivane PRIVATE tessivane_shell tessivane_settings tessivane_render
-  user32 gdi32 comctl32 kernel32 winmm)
+  user32 gdi32 comctl32 shell32 kernel32 winmm)
 
 # Windows console programs of the tests, run on Wine by the native
 # build's tests.

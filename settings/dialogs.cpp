@@ -7,6 +7,14 @@
 
 namespace {
 
+// The failed save's text, from the string table in the dialogs' language
+// (the resource loader picks the same one as for the templates).
+void SayTheSaveFailed() {
+    char text[128];
+    if (LoadStringA(GetModuleHandleA(nullptr), IDS_SAVE_FAILED, text, sizeof text) == 0) return;
+    MessageBoxA(nullptr, text, nullptr, MB_OK);
+}
+
 // Enables or disables the interval's up-down control, then its edit.
 void EnableIntervalControls(HWND dialog, BOOL enable) {
     EnableWindow(GetDlgItem(dialog, IDC_CLEARSPIN), enable);
@@ -32,7 +40,10 @@ void InitialiseSettingsDialog(HWND dialog) {
 void AcceptSettings(HWND dialog) {
     LRESULT size = SendDlgItemMessageA(dialog, IDC_SPHERESIZE, TBM_GETPOS, 0, 0);
     LRESULT interval = SendDlgItemMessageA(dialog, IDC_CLEARSPIN, UDM_GETPOS, 0, 0);
-    SaveSettings(static_cast<std::int32_t>(size), Settings.ClearCheck, static_cast<std::int32_t>(LOWORD(interval)));
+    if (!SaveSettings(static_cast<std::int32_t>(size), Settings.ClearCheck, static_cast<std::int32_t>(LOWORD(interval)))) {
+        // Said as the program's other failures are: no owner, no caption.
+        SayTheSaveFailed();
+    }
     EndDialog(dialog, 1);
 }
 

@@ -21,7 +21,8 @@ constexpr std::int32_t kDefaultFrameDelay = 5000;
 extern SettingsRecord Settings;
 
 void LoadSettings();
-void SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime);
+// True when all three keys were written.
+bool SaveSettings(std::int32_t sphereSize, std::int32_t clearCheck, std::int32_t clearTime);
 
 // The dialog procedures of the templates "About" and "PasDialog".
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -16,8 +16,6 @@
 // frame step each in Saver and Preview modes: at the next poll the display
 // asks the program to end, which destroys its windows exactly as a key
 // press destroys the saver window, and the loop takes WM_QUIT next.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +64,8 @@ const char kUsage[] =
     "                        terminate; @N is a poll count from 1, @Nms a clock time)\n"
     "  --preview-host WxH[+X+Y]\n"
     "                        headless: a host window of another program at X,Y (default\n"
-    "                        0,0); without arguments the program runs as \"/p NUMBER\"\n"
+    "                        0,0; -32768 to 32767, +-N for a negative one); without\n"
+    "                        arguments the program runs as \"/p NUMBER\"\n"
     "                        with its number; an argument HOST is replaced by the number\n"
     "  --frames N            end the run after N passes of the loop (N frame steps) as\n"
     "                        a key press ends the saver\n"
@@ -197,10 +196,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + i, argv + argc);
 
-    if (!configDir.empty()) {
-        mkdir(configDir.c_str(), 0700);
-        w32::SetProfileDirectory(configDir.c_str());
-    }
+    // The directory is made by the first write of the settings, not here.
+    if (!configDir.empty()) w32::SetProfileDirectory(configDir.c_str());
     if (hack.any) w32::ApplyHackSettings(hack);
 
     std::unique_ptr<w32::Display> display;

@@ -216,6 +216,28 @@ def settings_dialog_cancels(xvfb, ways=("Cancel", "Escape", "close box"), captio
             d.cleanup()
 
 
+def settings_dialog_save_failed(xvfb):
+    """OK where the file cannot be written: a box of the same toolkit says
+    so in the dialog's language, then the dialog closes as usual."""
+    d = Dialog(xvfb, "/c", ABOUT_CAPTION, ABOUT_UNITS)
+    try:
+        os.makedirs(d.ini)  # TESSIVA.INI is a directory
+        d.click(UP_DOWN, fy=0.25)
+        d.click(OK)
+        box = d.find("Error")
+        time.sleep(0.5)
+        d.shot("settings_save_failed")
+        check(d.open(), "the dialog waits for the box")
+        geometry = dict(line.partition("=")[::2] for line in
+                        d.xvfb.run("xdotool", "getwindowgeometry", "--shell", box).splitlines())
+        x, y = int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) - 20
+        d.xvfb.run("xdotool", "mousemove", str(x), str(y), "click", "1")  # its OK button
+        check(d.ended() == 0, "exit code 0 once the box is closed")
+        check(os.path.isdir(d.ini), "the directory stays")
+    finally:
+        d.cleanup()
+
+
 def password_notice(xvfb):
     d = Dialog(xvfb, "/a", PASSWORD_CAPTION, PASSWORD_UNITS)
     try:
@@ -281,8 +303,9 @@ def japanese_without_japanese_font(xvfb):
 
 
 CASES = {f.__name__: f for f in (settings_dialog_clicks, settings_dialog_keyboard,
-                                  settings_dialog_mnemonics_and_typing, settings_dialog_cancels, password_notice,
-                                  english_dialogs, japanese_without_japanese_font)}
+                                  settings_dialog_mnemonics_and_typing, settings_dialog_cancels,
+                                  settings_dialog_save_failed, password_notice, english_dialogs,
+                                  japanese_without_japanese_font)}
 
 
 def main():

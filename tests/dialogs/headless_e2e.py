@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from file_modes import without_override  # noqa: E402
+
 
 def px(x, y):
     """A point in dialog units as pixels of the dialog's client area."""
@@ -48,11 +51,114 @@ CASES = [
 ]
 
 
+# The box a failed save shows, "the settings could not be saved", by the
+# user's language, in the dialogs' code page.
+SAVE_FAILED = {"ja_JP.UTF-8": "設定を保存できませんでした。".encode("cp932"),
+               "C.UTF-8": b"The settings could not be saved."}
+
+
+def read_only_directory(work):
+    config = os.path.join(work, "config")
+    os.mkdir(config)
+    with open(os.path.join(config, "TESSIVA.INI"), "w") as f:
+        f.write(FILE)
+    os.chmod(config, 0o555)
+    return config
+
+
+def ini_is_a_directory(work):
+    os.mkdir(os.path.join(work, "TESSIVA.INI"))
+    return work
+
+
+def directory_is_a_file(work):
+    config = os.path.join(work, "config")
+    with open(config, "w") as f:
+        f.write(FILE)
+    return config
+
+
+def read_only_file(work):
+    ini = os.path.join(work, "TESSIVA.INI")
+    with open(ini, "w") as f:
+        f.write(FILE)
+    os.chmod(ini, 0o444)
+    return work
+
+
+def writable(work):
+    return work
+
+
+# Where the settings cannot be kept, OK (after a change, since a value
+# that is already there needs no write) says so and the dialog closes as
+# usual; where they can, nothing is said. (name, set-up giving the
+# configuration directory, whether the save fails)
+SAVES = [
+    ("a read-only directory", read_only_directory, True),
+    ("TESSIVA.INI is a directory", ini_is_a_directory, True),
+    ("the configuration directory is a file", directory_is_a_file, True),
+    ("a read-only TESSIVA.INI", read_only_file, True),
+    ("a writable directory", writable, False),
+]
+
+
+def snapshot(root):
+    """Every path under root with its type and content."""
+    found = {}
+    if os.path.isfile(root):
+        return {root: open(root, "rb").read()}
+    for parent, dirs, files in os.walk(root):
+        for name in dirs:
+            found[os.path.join(parent, name)] = "dir"
+        for name in files:
+            path = os.path.join(parent, name)
+            found[path] = open(path, "rb").read()
+    return found
+
+
+def check_saves(program):
+    failed = 0
+    cases = [(name, set_up, fails, "ja_JP.UTF-8") for name, set_up, fails in SAVES]
+    cases.append((SAVES[0][0], SAVES[0][1], SAVES[0][2], "C.UTF-8"))
+    for name, set_up, fails, language in cases:
+        environment = dict(os.environ, LANG=language)
+        for variable in ("LC_ALL", "LC_MESSAGES"):
+            environment.pop(variable, None)
+        work = tempfile.mkdtemp(prefix="tessivane-headless-saves-")
+        try:
+            config = set_up(work)
+            before = snapshot(work)
+            result = subprocess.run(
+                without_override() + [program, "--headless", "640x480", "--config-dir", config,
+                                      "--input", ",".join(click(*UP_ARROW, 5) + click(*OK, 10)), "/c"],
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30, env=environment)
+            said = SAVE_FAILED[language] in result.stdout
+            unchanged = snapshot(work) == before
+            ok = result.returncode == 0 and said == fails and (unchanged if fails else not unchanged)
+            print("%s: OK with %s %s (%s)" % ("ok" if ok else "FAILED", name,
+                                              "says the save failed" if fails else "saves and says nothing",
+                                              language))
+            if not ok:
+                print("  exit code %d, said %s, files unchanged %s\n  %r" % (result.returncode, said, unchanged,
+                                                                            result.stdout))
+                failed += 1
+        except subprocess.TimeoutExpired:
+            print("FAILED: OK with %s: the dialog did not close" % name)
+            failed += 1
+        finally:
+            for parent, dirs, _ in os.walk(work):
+                for d in dirs:
+                    os.chmod(os.path.join(parent, d), 0o755)
+            shutil.rmtree(work, ignore_errors=True)
+    return failed
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
-    failed = 0
+    failed = check_saves(args.program)
     for name, switch, before, events, after in CASES:
         work = tempfile.mkdtemp(prefix="tessivane-headless-dialogs-")
         try:

@@ -5,22 +5,13 @@
 
 #include <sys/stat.h>
 
-#include "tests/gdi/temp_dir.h"
+#include "tests/gdi/profile_fixture.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/win32.h"
 
 namespace {
 
-class Profile : public ::testing::Test {
-protected:
-    TempDir dir;
-    void SetUp() override { w32::SetProfileDirectory(dir.path.c_str()); }
-    void TearDown() override {
-        w32::SetProfileDirectory("");
-        w32::SetProfileWriteHook(nullptr);
-    }
-    std::string Ini() const { return dir / "TESSIVA.INI"; }
-};
+using Profile = ProfileFixture;
 
 TEST_F(Profile, IntegersAreReadAsWindowsReadsThem) {
     struct Case {
@@ -74,6 +65,18 @@ TEST_F(Profile, NamesCompareWithoutRegardToCase) {
     EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "SPHERESIZE", "40", "TESSIVA.INI"));
     EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"tessiva.ini"});
     EXPECT_EQ(ReadText(dir / "tessiva.ini"), "[vOL1]\r\n  spheresize=40\r\nCLEARCHECK=0\r\n");
+}
+
+// Names given with blanks around them are the file's names without them,
+// for reading and for writing: a second write finds the key the first made.
+TEST_F(Profile, GivenNamesCountWithoutTheirSurroundingBlanks) {
+    WriteText(Ini(), "[Vol1]\nSphereSize=50\n");
+    EXPECT_EQ(GetPrivateProfileIntA(" Vol1\t", "  SphereSize ", 30, "TESSIVA.INI"), 50u);
+    EXPECT_TRUE(WritePrivateProfileStringA(" Vol1 ", " ClearTime ", "5", "TESSIVA.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA(" Vol1 ", " ClearTime ", "6", "TESSIVA.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA(" New ", "k", "1", "TESSIVA.INI"));
+    EXPECT_TRUE(WritePrivateProfileStringA(" New ", "k", "2", "TESSIVA.INI"));
+    EXPECT_EQ(ReadText(Ini()), "[Vol1]\nSphereSize=50\nClearTime=6\n[ New ]\nk=2\n");
 }
 
 TEST_F(Profile, StringsDefaultsAndNameLists) {

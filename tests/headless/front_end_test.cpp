@@ -50,6 +50,20 @@ TEST(FrontEnd, ScreenSizes) {
         {"0x480", false, false, 0, 0, 0, 0},         {"640x", false, false, 0, 0, 0, 0},
         {"640", false, false, 0, 0, 0, 0},           {"640x480x", false, false, 0, 0, 0, 0},
         {"-5x5", false, false, 0, 0, 0, 0},          {"99999x5", false, false, 0, 0, 0, 0},
+        // Decimal, whole, and within the types: no wrap-around of big
+        // numbers, no other bases, signs or blanks.
+        {"16384x16384", true, false, 16384, 16384, 0, 0}, {"16385x5", false, false, 0, 0, 0, 0},
+        {"4294967297x100", false, false, 0, 0, 0, 0}, {"100x4294967297", false, false, 0, 0, 0, 0},
+        {"0x10x5", false, false, 0, 0, 0, 0},        {"010x5", true, false, 10, 5, 0, 0},
+        {"+5x5", false, false, 0, 0, 0, 0},          {" 5x5", false, false, 0, 0, 0, 0},
+        {"5x5 ", false, false, 0, 0, 0, 0},          {"5x99999999999999999999999", false, false, 0, 0, 0, 0},
+        {"1x1+-32768+32767", true, true, 1, 1, -32768, 32767},
+        {"16384x16384+32767+-32768", true, true, 16384, 16384, 32767, -32768},
+        {"1x1+32768+0", false, true, 0, 0, 0, 0},   {"1x1+0+-32769", false, true, 0, 0, 0, 0},
+        {"1x1+2147483647+0", false, true, 0, 0, 0, 0}, {"1x1+4294967296+0", false, true, 0, 0, 0, 0},
+        {"1x1+1", false, true, 0, 0, 0, 0},          {"1x1+1+", false, true, 0, 0, 0, 0},
+        {"1x1++1+1", false, true, 0, 0, 0, 0},       {"1x1+1+1+1", false, true, 0, 0, 0, 0},
+        {"1x1+0x10+1", false, true, 0, 0, 0, 0},     {"1x1-5-5", false, true, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -166,6 +166,10 @@ TEST(InputScript, ItemsBecomeEvents) {
         {"expose@9", K::Exposed, 0, 0, false, 0, 0, false, 9},
         {"close@9", K::Close, 0, 0, false, 0, 0, false, 9},
         {"terminate@0ms", K::Terminate, 0, 0, false, 0, 0, true, 0},
+        // Times and numbers are decimal, whatever their leading zeros.
+        {"key@010", K::KeyDown, VK_SPACE, 0, false, 0, 0, false, 10},
+        {"key:65@4294967295", K::KeyDown, 'A', 0, false, 0, 0, false, 4294967295u},
+        {"move:-32768:32767@4294967295ms", K::MouseMove, 0, 0, false, -32768, 32767, true, 4294967295u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -197,7 +201,10 @@ TEST(InputScript, ItemsBecomeEvents) {
     EXPECT_EQ(events[3].event.window, 77u);
 
     for (const char* bad : {"key", "key@", "key@x", "key:nosuchkey@1", "down:side@1", "move:1@1", "jump@1",
-                            "gone@1", "key@-1"}) {
+                            "gone@1", "key@-1", "key@4294967296", "key@4294967297", "key@0x10", "key@+1",
+                            "key@1e3", "key@99999999999999999999999", "key@10 ms", "key:256@1", "key:00@1",
+                            "key:0x100@1", "key:f13@1", "move:32768:0@1", "move:0:-32769@1",
+                            "move:2147483648:0@1", "move:0x10:0@1"}) {
         SCOPED_TRACE(bad);
         std::vector<w32::ScriptedEvent> none;
         EXPECT_FALSE(w32::ParseInputScript(bad, 0, &none, &error));

@@ -47,7 +47,16 @@ def main():
     for bad in [["--headless", "0x0", "/s"], ["--headless"], ["--headless", "64x48", "--seed", "86400000", "/s"],
                 ["--headless", "64x48", "--frames", "x", "/s"], ["--headless", "64x48", "--bogus", "/s"],
                 ["--headless", "64x48", "--input", "jump@1", "/s"], ["--input", "key@1", "/s"], ["--snapshot", "x.png", "/s"],
-                ["--headless", "64x48", "--preview-host", "10x10+1", "/p"]]:
+                ["--headless", "64x48", "--preview-host", "10x10+1", "/p"],
+                # Numbers are decimal and within their types, never wrapped.
+                ["--headless", "4294967297x100", "/s"], ["--headless", "64x0x30", "/s"],
+                ["--headless", "64x48", "--preview-host", "10x10+2147483647+0"],
+                ["--headless", "64x48", "--preview-host", "10x10+0+-2147483648"],
+                ["--headless", "64x48", "--preview-host", "4294967306x10"],
+                ["--headless", "64x48", "--frames", "4294967296", "/s"], ["--headless", "64x48", "--frames", "-1", "/s"],
+                ["--headless", "64x48", "--frames", "0x10", "/s"],
+                ["--headless", "64x48", "--input", "key@4294967297", "/s"],
+                ["--headless", "64x48", "--input", "key@0x10", "/s"]]:
         result = run(bad)
         check(result.returncode == 2 and "tessivane:" in result.stderr,
               "%s: exit code %d, stderr %r" % (" ".join(bad), result.returncode, result.stderr))
@@ -71,6 +80,30 @@ def main():
     for switch in ["-x", "-c:1234", "/c:1234", "-P:5"]:
         result = run(["--headless", "64x48", "--frames", "3", switch])
         check(result.returncode == 0, "%s: exit code %d, %r" % (switch, result.returncode, result.stderr))
+    # A preview host at the far ends of the positions: the offsets of the
+    # preview's drawing stay within their types.
+    for host in ["64x48+32767+32767", "64x48+-32768+-32768", "16384x16384+-32768+32767"]:
+        result = run(["--headless", "64x48", "--preview-host", host, "--frames", "3"])
+        check(result.returncode == 0 and result.stderr == "",
+              "preview host %s: exit code %d, stderr %r" % (host, result.returncode, result.stderr))
+    # A settings file that is no regular file reads as missing and never
+    # blocks the start, also where XScreenSaver's options copy it.
+    for name, make in [("a FIFO", os.mkfifo), ("a link to /dev/zero", lambda p: os.symlink("/dev/zero", p))]:
+        for extra in [[], ["-sphere-size", "50"]]:
+            with tempfile.TemporaryDirectory() as work:
+                make(os.path.join(work, "TESSIVA.INI"))
+                try:
+                    result = run(["--config-dir", work, "--headless", "64x48", "--frames", "3"] + extra + ["/s"],
+                                 timeout=20)
+                    check(result.returncode == 0, "TESSIVA.INI %s %s: exit code %d, %r"
+                          % (name, " ".join(extra), result.returncode, result.stderr))
+                except subprocess.TimeoutExpired:
+                    check(False, "TESSIVA.INI %s %s: the start blocked" % (name, " ".join(extra)))
+
+    # An input script's times are decimal: @010 is the tenth poll.
+    with tempfile.TemporaryDirectory() as work:
+        check(snapshot(work, "octal", ["--input", "key@010", "/s"]) == snapshot(work, "ten", ["--frames", "10", "/s"]),
+              "@010 is not the tenth poll")
 
     environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XSCREENSAVER_WINDOW")}
     result = subprocess.run([PROGRAM, "/s"], capture_output=True, text=True, timeout=30, env=environment)
@@ -83,6 +116,8 @@ def main():
         by_key = snapshot(work, "key5", ["--input", "key:esc@5", "/s"])
         check(by_frames == by_key, "a key at poll 5 and --frames 5 leave different pictures")
         check(by_frames != snapshot(work, "frames6", ["--frames", "6", "/s"]), "frames 5 and 6 look the same")
+        # Only the settings dialog's OK makes the configuration directory.
+        check(not os.path.exists(os.path.join(work, "config")), "--config-dir made its directory for /s")
 
         # Seven mouse moves from a script file: the seventh ends the saver.
         script = os.path.join(work, "moves.txt")

@@ -100,4 +100,40 @@ TEST_F(Store, SavingKeepsTheRestOfAnExistingFile) {
               "; my settings\n[Vol1]\nClearCheck=0\nSphereSize=100\nClearTime=120\n\n[Vol2]\nSphereSize=77\n");
 }
 
+// SaveSettings says whether the file could be kept: false where the file
+// or its directory is something that cannot be written, and every key it
+// could write is written.
+TEST_F(Store, SavingSaysWhetherTheFileWasWritten) {
+    const struct {
+        const char* what;
+        void (*make)(const TempDir& dir);
+        bool saved;
+    } cases[] = {
+        {"no file yet", [](const TempDir&) {}, true},
+        {"an existing file", [](const TempDir& dir) { WriteText(dir / "TESSIVA.INI", "[Vol1]\nSphereSize=1\n"); },
+         true},
+        {"TESSIVA.INI is a directory", [](const TempDir& dir) { std::filesystem::create_directory(dir / "TESSIVA.INI"); },
+         false},
+        {"a read-only TESSIVA.INI",
+         [](const TempDir& dir) {
+             WriteText(dir / "TESSIVA.INI", "[Vol1]\nSphereSize=1\n");
+             std::filesystem::permissions(dir / "TESSIVA.INI", std::filesystem::perms::owner_read);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir own;
+        w32::SetProfileDirectory(own.path.c_str());
+        c.make(own);
+        EXPECT_EQ(SaveSettings(40, 0, 60), c.saved);
+        if (c.saved) EXPECT_EQ(GetPrivateProfileIntA("Vol1", "SphereSize", 0, "TESSIVA.INI"), 40u);
+    }
+    // The configuration directory is a file.
+    WriteText(dir / "plain", "x");
+    w32::SetProfileDirectory((dir / "plain").c_str());
+    EXPECT_FALSE(SaveSettings(40, 0, 60));
+    EXPECT_EQ(ReadText(dir / "plain"), "x");
+}
+
 }  // namespace

@@ -23,6 +23,9 @@
 //                  positions (low words), the check box, whether the
 //                  interval controls are enabled
 //   expect-open    the dialog is still there half a second later
+//   expect-save-failed
+//                  a message box of the saver's says that the settings
+//                  could not be saved; its OK button is pressed
 //
 // After the actions it waits for the saver to end and checks that its exit
 // code is 0. Prints one line a check; exits with 0 when all passed.
@@ -40,6 +43,7 @@
 namespace {
 
 int Failures = 0;
+DWORD SaverProcess = 0;
 
 void Check(bool ok, const std::string& what) {
     std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
@@ -76,6 +80,42 @@ std::string EditText(HWND dialog) {
     char text[64] = "";
     Send(GetDlgItem(dialog, kEdit), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     return text;
+}
+
+// A message box of the saver's: a dialog window of its process other
+// than `dialog`.
+struct BoxSearch {
+    HWND dialog;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM data) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = L"";
+    GetClassNameW(window, className, 16);
+    if (process == SaverProcess && window != search->dialog && std::wcscmp(className, L"#32770") == 0 &&
+        IsWindowVisible(window)) {
+        search->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ExpectSaveFailed(HWND dialog) {
+    BoxSearch search = {dialog, nullptr};
+    for (DWORD start = GetTickCount(); !search.box && GetTickCount() - start < 10000; Sleep(100)) {
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    }
+    Check(search.box != nullptr, "a message box is shown");
+    if (!search.box) return;
+    // The box's text is the static control with id 0xFFFF.
+    wchar_t text[128] = L"";
+    GetDlgItemTextW(search.box, 0xFFFF, text, 128);
+    Check(std::wcscmp(text, L"\u8a2d\u5b9a\u3092\u4fdd\u5b58\u3067\u304d\u307e\u305b\u3093\u3067\u3057\u305f\u3002") == 0,
+          "it says that the settings could not be saved");
+    PostMessageW(search.box, WM_COMMAND, IDOK, 0);
 }
 
 bool Starts(const char* action, const char* prefix, const char** rest) {
@@ -142,6 +182,8 @@ void Act(HWND dialog, const char* action) {
         const bool spin = IsWindowEnabled(GetDlgItem(dialog, kUpDown)) != FALSE;
         std::snprintf(what, sizeof what, "the interval controls are %s", want ? "enabled" : "disabled");
         Check(edit == want && spin == want, what);
+    } else if (std::strcmp(action, "expect-save-failed") == 0) {
+        ExpectSaveFailed(dialog);
     } else if (std::strcmp(action, "expect-open") == 0) {
         Sleep(500);
         Check(IsWindow(dialog) && IsWindowVisible(dialog), "the dialog is still open");
@@ -169,6 +211,7 @@ int main(int argc, char** argv) {
         Check(false, "the saver starts");
         return 1;
     }
+    SaverProcess = process.dwProcessId;
     const bool settings = std::strcmp(argv[2], "/c") == 0;
     HWND dialog = WaitForDialog(process);
     Check(dialog != nullptr, settings ? "the settings dialog is open" : "the password notice is open");

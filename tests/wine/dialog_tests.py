@@ -3,6 +3,11 @@
 messages a user's clicks and keys send, and the settings file in the
 prefix read afterwards.
 
+The saver runs as an ordinary user would, under a Windows directory that
+it cannot write: its settings go to %APPDATA%\\Tessivane\\TESSIVA.INI, an old
+TESSIVA.INI in the Windows directory is read while that file is missing,
+and nothing is ever written to the Windows directory.
+
     dialog_tests.py --arch i686|x86_64 --bin DIR [--shots DIR]
 
 DIR holds tessivane.scr, dialog_driver.exe, dialog_conformance.exe and
@@ -34,7 +39,8 @@ def crlf(text):
 
 
 # Switch, settings file before (None: no file), the driver's actions, the
-# file after (UNCHANGED: byte for byte as before).
+# file after (UNCHANGED: byte for byte as before). The file is the one in
+# the user's application-data folder; the Windows directory holds none.
 SESSIONS = [
     ("ClearCheck 2 opens the box clear; OK writes it back",
      "/c", "[Vol1]\nSphereSize=50\nClearCheck=2\nClearTime=90\n",
@@ -70,23 +76,95 @@ SESSIONS = [
 ENGLISH_SESSIONS = ["without a file OK writes the defaults", "Esc writes nothing", "the close box writes nothing",
                     "the notice stays open for Esc and the close box; OK closes it"]
 
-# Locale, its name in the log, the sessions, the language of the texts.
-LOCALES = [
-    ("ja_JP.UTF-8", "Japanese", [s[0] for s in SESSIONS], "ja"),
-    ("C.UTF-8", "English", ENGLISH_SESSIONS, "en"),
+OLD = "[Vol1]\nSphereSize=50\nClearCheck=2\nClearTime=90\n"
+
+# Sessions with an old file in the Windows directory: the file there (None:
+# none), the file in the user's folder before (None: none; FOLDER_IS_A_FILE:
+# the folder's name is taken by a file), the actions, the user's file after.
+FOLDER_IS_A_FILE = object()
+# The old file as the system kept an ordinary user's copy of it.
+VIRTUAL_STORE = object()
+VIRTUAL_STORE_FILE = "[Vol1]\nSphereSize=40\nClearCheck=1\nClearTime=7\n"
+MIGRATIONS = [
+    ("an old file is read while the user has none; OK writes the user's",
+     OLD, None, ["expect-size:50", "expect-check:0", "expect-text:90", "track:60", "ok"],
+     "[Vol1]\nSphereSize=60\nClearCheck=2\nClearTime=90\n"),
+    ("the user's file is read, not the old one",
+     OLD, "[Vol1]\nSphereSize=70\nClearCheck=1\nClearTime=5\n",
+     ["expect-size:70", "expect-check:1", "expect-text:5", "ok"],
+     "[Vol1]\nSphereSize=70\nClearCheck=1\nClearTime=5\n"),
+    ("Cancel with only an old file makes no file of the user's",
+     OLD, None, ["track:60", "cancel"], None),
+    ("the system's VirtualStore copy of an old file is read before the Windows directory's",
+     OLD, VIRTUAL_STORE, ["expect-size:40", "expect-text:7", "ok"],
+     "[Vol1]\nSphereSize=40\nClearCheck=1\nClearTime=7\n"),
+    ("a folder that cannot be made: OK says the save failed",
+     OLD, FOLDER_IS_A_FILE, ["track:60", "ok", "expect-save-failed"], FOLDER_IS_A_FILE),
 ]
 
 
-def settings_path(wine):
-    return os.path.join(wine.prefix, "drive_c", "windows", "TESSIVA.INI")
+# The sessions as run_sessions takes them: the switch among the actions.
+def sessions_named(names):
+    return [(n, None, b, [switch] + a, f) for n, switch, b, a, f in SESSIONS if n in names]
 
 
-def read_settings(wine):
-    path = settings_path(wine)
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read().decode("ascii", "replace")
+# Locale, its name in the log, the sessions, the language of the texts. The
+# old file's cases run in the first.
+LOCALES = [
+    ("ja_JP.UTF-8", "Japanese", sessions_named([s[0] for s in SESSIONS]) +
+     [(n, o, b, ["/c"] + a, f) for n, o, b, a, f in MIGRATIONS], "ja"),
+    ("C.UTF-8", "English", sessions_named(ENGLISH_SESSIONS), "en"),
+]
+
+
+class Places:
+    """Where the settings files lie in the prefix."""
+
+    def __init__(self, wine, display):
+        self.folder = os.path.join(wine.application_data(display), "Tessivane")
+        self.virtual_store = os.path.join(wine.local_application_data(display), "VirtualStore", "windows",
+                                          "TESSIVA.INI")
+        self.user = os.path.join(self.folder, "TESSIVA.INI")
+        self.old = os.path.join(wine.windows_directory(), "TESSIVA.INI")
+
+
+def read_file(path):
+    if os.path.isfile(path):
+        with open(path, "rb") as f:
+            return f.read().decode("ascii", "replace")
+    return FOLDER_IS_A_FILE if os.path.isfile(os.path.dirname(path)) else None
+
+
+def put_user_file(places, text):
+    """The user's settings file as `text` (None: neither file nor folder;
+    VIRTUAL_STORE: none, and the system's copy of the old file)."""
+    if os.path.exists(places.virtual_store):
+        os.remove(places.virtual_store)
+    if text is VIRTUAL_STORE:
+        os.makedirs(os.path.dirname(places.virtual_store), exist_ok=True)
+        with open(places.virtual_store, "w", newline="\r\n") as f:
+            f.write(VIRTUAL_STORE_FILE)
+        text = None
+    if os.path.isfile(places.folder):
+        os.remove(places.folder)
+    shutil.rmtree(places.folder, ignore_errors=True)
+    if text is FOLDER_IS_A_FILE:
+        with open(places.folder, "w") as f:
+            f.write("not a folder")
+    elif text is not None:
+        os.makedirs(places.folder)
+        with open(places.user, "w", newline="\r\n") as f:
+            f.write(text)
+
+
+def windows_directory_is_unwritable(wine, display):
+    """A program of the prefix cannot make a file in the Windows directory."""
+    probe = os.path.join(wine.windows_directory(), "probe.txt")
+    wine.run(display, "cmd", "/c", "echo x > C:\\windows\\probe.txt", timeout=60)
+    made = os.path.exists(probe)
+    if made:
+        os.remove(probe)
+    return not made
 
 
 def screenshot(args, display, wine, driver, saver, switch, name):
@@ -102,29 +180,38 @@ def screenshot(args, display, wine, driver, saver, switch, name):
     process.wait(timeout=60)
 
 
-def run_sessions(args, wine, display, names, language, failed):
+def run_sessions(args, wine, display, places, sessions, language, failed):
+    """The texts of both dialogs in `language`, then the sessions, each a
+    (name, old file, user's file before, actions, user's file after)."""
     saver = os.path.join(args.bin, "tessivane.scr")
     driver = os.path.join(args.bin, "dialog_driver.exe")
     host = os.path.join(args.bin, "host.exe")
     tag = " (%s)" % language
     for switch in ("/c", "/a"):
         print("== the texts of %s%s" % (switch, tag), flush=True)
-        wine.write_settings(None)
+        wine.write_settings(None, places.old)
+        put_user_file(places, None)
         code, _ = wine.run(display, host, "dialog", saver, switch, language, timeout=60)
         if code != 0:
             failed.append("texts of %s%s" % (switch, tag))
-    for name, switch, before, actions, after in SESSIONS:
-        if name not in names:
-            continue
+    for name, old, before, actions, after in sessions:
         print("== " + name + tag, flush=True)
-        wine.write_settings(before)
-        written_before = read_settings(wine)
-        code, _ = wine.run(display, driver, saver, switch, *actions, timeout=90)
-        now = read_settings(wine)
-        want = written_before if after is UNCHANGED else crlf(after)
+        wine.write_settings(old, places.old)
+        put_user_file(places, before)
+        written_before = read_file(places.user)
+        old_before = read_file(places.old)
+        code, _ = wine.run(display, driver, saver, *actions, timeout=90)
+        now = read_file(places.user)
+        if after is UNCHANGED or after is None:
+            want = written_before if after is UNCHANGED else None
+        else:
+            want = after if after is FOLDER_IS_A_FILE else crlf(after)
         ok = code == 0 and now == want
         if now != want:
             print("FAILED: the file is %r, expected %r" % (now, want))
+        if read_file(places.old) != old_before:
+            print("FAILED: the Windows directory's file changed")
+            ok = False
         if not ok:
             failed.append(name + tag)
 
@@ -145,7 +232,7 @@ def main():
     try:
         display = wine_tests.Display(24, log)
         for locale, name, _, _ in LOCALES:
-            wines.append(wine_tests.Wine(args.arch, root, log, locale, "prefix-" + name.lower()))
+            wines.append(wine_tests.Wine(args.arch, root, log, locale, "prefix-" + name.lower(), ordinary_user=True))
         # The other prefixes boot while the first one's cases run.
         boots = [threading.Thread(target=w.boot, args=(display,)) for w in wines[1:]]
         for boot in boots:
@@ -155,7 +242,12 @@ def main():
             if index > 0:
                 boots[index - 1].join()
             print("==== %s locale (%s)" % (name, locale), flush=True)
-            run_sessions(args, wine, display, sessions, language, failed)
+            places = Places(wine, display)
+            os.chmod(wine.windows_directory(), 0o555)
+            print("== the Windows directory is unwritable", flush=True)
+            if not windows_directory_is_unwritable(wine, display):
+                failed.append("the Windows directory is unwritable (%s)" % language)
+            run_sessions(args, wine, display, places, sessions, language, failed)
             conformance = os.path.join(args.bin, "dialog_conformance.exe")
             if index == 0:
                 print("== the dialog functions and controls as the settings dialog uses them", flush=True)
@@ -169,7 +261,7 @@ def main():
                     failed.append("English texts fit")
             if args.shots:
                 os.makedirs(args.shots, exist_ok=True)
-                wine.write_settings(FILE)
+                put_user_file(places, FILE)
                 suffix = "" if index == 0 else "-" + name.lower()
                 screenshot(args, display, wine, driver, saver, "/c", "settings-dialog" + suffix)
                 screenshot(args, display, wine, driver, saver, "/a", "password-notice" + suffix)
@@ -184,7 +276,7 @@ def main():
             print("log kept in " + root)
         else:
             shutil.rmtree(root, ignore_errors=True)
-    total = sum(len(sessions) + 3 for _, _, sessions, _ in LOCALES)
+    total = sum(len(sessions) + 4 for _, _, sessions, _ in LOCALES)
     print("%d passed, %d failed" % (total - len(failed), len(failed)))
     for name in failed:
         print("failed: " + name)

@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from file_modes import without_override  # noqa: E402
+
 SCREEN = (800, 600)
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
 
@@ -113,10 +116,13 @@ def lit_fraction(dump, area=None, background=0):
 
 class Wine:
     """A fresh Wine prefix, by default in a Japanese locale (ANSI code page
-    932); `locale` C.UTF-8 gives an English system (code page 1252)."""
+    932); `locale` C.UTF-8 gives an English system (code page 1252). With
+    `ordinary_user`, every Wine process (the server too, which opens the
+    files) runs without the capabilities that override file modes."""
 
-    def __init__(self, arch, root, log, locale="ja_JP.UTF-8", name="prefix"):
+    def __init__(self, arch, root, log, locale="ja_JP.UTF-8", name="prefix", ordinary_user=False):
         self.log = log
+        self.command = without_override() if ordinary_user else []
         self.prefix = os.path.join(root, name)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG=locale, LC_ALL=locale)
@@ -138,11 +144,11 @@ class Wine:
         return env
 
     def boot(self, display):
-        subprocess.run(["wineboot", "-i"], env=self.environment(display), check=True,
+        subprocess.run(self.command + ["wineboot", "-i"], env=self.environment(display), check=True,
                        stdout=self.log, stderr=self.log, timeout=240)
         self.wait()
         # The dialogs' font, a Japanese system font, shown with IPA P Gothic.
-        subprocess.run(["wine", "reg", "add", FONT_SUBSTITUTES, "/v", "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"],
+        subprocess.run(self.command + ["wine", "reg", "add", FONT_SUBSTITUTES, "/v", "ＭＳ Ｐゴシック", "/d", "IPAPGothic", "/f"],
                        env=self.environment(display), check=True, stdout=self.log, stderr=self.log, timeout=60)
         self.wait()
 
@@ -155,18 +161,45 @@ class Wine:
     def start(self, display, *args, capture=True):
         """Starts a program; its output is read from .stdout when captured,
         else it goes to the log."""
-        return subprocess.Popen(["wine"] + list(args), env=self.environment(display),
+        return subprocess.Popen(self.command + ["wine"] + list(args), env=self.environment(display),
                                 stdout=subprocess.PIPE if capture else self.log, stderr=self.log, text=True)
 
     def run(self, display, *args, timeout=60):
         started = time.monotonic()
-        result = subprocess.run(["wine"] + list(args), env=self.environment(display), stdout=subprocess.PIPE,
+        result = subprocess.run(self.command + ["wine"] + list(args), env=self.environment(display),
+                                stdout=subprocess.PIPE,
                                 stderr=self.log, text=True, timeout=timeout)
         sys.stdout.write(result.stdout)
         return result.returncode, time.monotonic() - started
 
-    def write_settings(self, text):
-        path = os.path.join(self.prefix, "drive_c", "windows", "TESSIVA.INI")
+    def windows_directory(self):
+        return os.path.join(self.prefix, "drive_c", "windows")
+
+    def unix_path(self, display, windows_name):
+        """This machine's name for a file the prefix names C:\\..."""
+        result = subprocess.run(self.command + ["wine", "winepath", "-u", windows_name], env=self.environment(display),
+                                stdout=subprocess.PIPE, stderr=self.log, text=True, timeout=60, check=True)
+        return result.stdout.strip()
+
+    def folder(self, display, variable):
+        """A folder of the user's that a variable names (APPDATA,
+        LOCALAPPDATA), as a path of this machine."""
+        result = subprocess.run(self.command + ["wine", "cmd", "/c", "echo", "%" + variable + "%"],
+                                env=self.environment(display), stdout=subprocess.PIPE, stderr=self.log,
+                                text=True, timeout=60, check=True)
+        return self.unix_path(display, result.stdout.strip())
+
+    def application_data(self, display):
+        return self.folder(display, "APPDATA")
+
+    def local_application_data(self, display):
+        return self.folder(display, "LOCALAPPDATA")
+
+    def write_settings(self, text, path=None):
+        """The settings file (by default the old one, in the Windows
+        directory) written with CR LF line ends, or removed for None."""
+        if path is None:
+            path = os.path.join(self.windows_directory(), "TESSIVA.INI")
         if text is None:
             if os.path.exists(path):
                 os.remove(path)

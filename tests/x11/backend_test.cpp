@@ -484,7 +484,7 @@ TEST_F(X11Backend, WindowManagerCloseRequestIsClose) {
 }
 
 TEST_F(X11Backend, TerminatingSignalsBecomeOneTerminateEvent) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM}) {
         SCOPED_TRACE(signal);
         // A fresh backend for each: the flag is the process's.
         display_.reset();

@@ -237,9 +237,11 @@ def case_preview_without_window_reports_create_window_failed(xvfb):
 
 
 def case_root_window_and_terminating_signals(first_xvfb):
-    """-root draws into the root window; SIGTERM and SIGINT end every mode with exit code 0."""
+    """-root draws into the root window; SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGALRM end every mode with
+    exit code 0."""
     for args, sig in [(["-root"], signal.SIGTERM), (["--root", "-fps"], signal.SIGINT),
-                      (["/s"], signal.SIGTERM), (["/s"], signal.SIGINT)]:
+                      (["/s"], signal.SIGTERM), (["/s"], signal.SIGINT), (["-root"], signal.SIGHUP),
+                      (["/s"], signal.SIGQUIT), (["/s"], signal.SIGALRM)]:
         xvfb = new_xvfb()
         root = root_window(xvfb)
         program = Program(xvfb, args)

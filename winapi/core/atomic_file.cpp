@@ -1,9 +1,13 @@
+// Atomic replacement of files: a temporary file beside the old one,
+// flushed, then renamed over it.
 #include "winapi/core/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,11 +19,9 @@ namespace {
 
 bool Step(ProfileWriteHook hook, ProfileWriteStep step) { return !hook || hook(step); }
 
-std::string DirectoryOf(const std::string& path) {
+std::string NameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void SyncDirectory(const std::string& directory) {
@@ -29,7 +31,74 @@ void SyncDirectory(const std::string& directory) {
     close(fd);
 }
 
+// Earlier versions named their temporary files ".NAME.XXXXXX" (mkstemp's
+// six letters and digits), one more left behind by every writer killed
+// before its rename. Taken away under the lock, where no writer of ours
+// can be using one.
+void RemoveOldTemporaryFiles(int dirFd, const std::string& name) {
+    const int listingFd = dup(dirFd);
+    if (listingFd < 0) return;
+    DIR* listing = fdopendir(listingFd);
+    if (listing == nullptr) {
+        close(listingFd);
+        return;
+    }
+    const std::string prefix = "." + name + ".";
+    std::vector<std::string> old;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string found = entry->d_name;
+        if (found.size() != prefix.size() + 6 || found.compare(0, prefix.size(), prefix) != 0) continue;
+        bool letters = true;
+        for (std::size_t i = prefix.size(); i < found.size(); ++i) {
+            letters = letters && std::isalnum(static_cast<unsigned char>(found[i]));
+        }
+        if (letters) old.push_back(found);
+    }
+    closedir(listing);
+    for (const std::string& found : old) {
+        struct stat info;
+        if (fstatat(dirFd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            unlinkat(dirFd, found.c_str(), 0);
+        }
+    }
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool ResolveLinks(const std::string& path, std::string* target) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *target = current;
+            return true;
+        }
+        std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return false;
+        const std::string next(link.data(), static_cast<std::size_t>(n));
+        current = next[0] == '/' ? next : DirectoryOf(current) + "/" + next;
+    }
+    return false;
+}
 
 bool MakeDirectories(const std::string& directory) {
     if (directory.empty()) return false;
@@ -43,16 +112,37 @@ bool MakeDirectories(const std::string& directory) {
     return false;
 }
 
-bool WriteFileAtomically(const std::string& given, const void* data, std::size_t size, ProfileWriteHook hook) {
-    std::string path = given;
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
+bool ReplaceLockedFile(int dirFd, const std::string& path, const struct stat* existing, const FilePieces& pieces,
+                       ProfileWriteHook hook) {
+    const std::string name = NameOf(path);
+    const std::string temp = "." + name + ".tmp";
+    // Left by a writer that was killed: no one else can be using it while
+    // the caller holds the lock.
+    unlinkat(dirFd, temp.c_str(), 0);
+    RemoveOldTemporaryFiles(dirFd, name);
+    const int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = Step(hook, ProfileWriteStep::TempCreated);
+    for (const FilePiece& piece : pieces) ok = ok && WriteAll(fd, piece.data, piece.size);
+    ok = ok && Step(hook, ProfileWriteStep::TempWritten);
+    if (existing != nullptr) ok = ok && fchmod(fd, existing->st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && Step(hook, ProfileWriteStep::BeforeRename);
+    ok = ok && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+    if (!ok) {
+        unlinkat(dirFd, temp.c_str(), 0);
+        return false;
     }
+    fsync(dirFd);
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& given, const void* data, std::size_t size, ProfileWriteHook hook) {
+    std::string path;
+    if (!ResolveLinks(given, &path)) return false;
     mode_t mode;
+    struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) return false;
         mode = info.st_mode & 07777;
@@ -63,22 +153,13 @@ bool WriteFileAtomically(const std::string& given, const void* data, std::size_t
     }
 
     const std::string directory = DirectoryOf(path);
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = directory + "/." + name + ".XXXXXX";
+    std::string pattern = directory + "/." + NameOf(path) + ".XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = Step(hook, ProfileWriteStep::TempCreated);
-    const char* bytes = static_cast<const char*>(data);
-    std::size_t written = 0;
-    while (ok && written < size) {
-        const ssize_t n = write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else written += static_cast<std::size_t>(n);
-    }
+    ok = ok && WriteAll(fd, static_cast<const char*>(data), size);
     ok = ok && Step(hook, ProfileWriteStep::TempWritten);
     ok = ok && fchmod(fd, mode) == 0;
     ok = ok && fsync(fd) == 0;

@@ -243,6 +243,13 @@ RECT DialogUnitsToPixels(const BaseUnits& units, int x, int y, int cx, int cy) {
 
 void SetDialogViewFactory(DialogViewFactory factory) { Manager().viewFactory = factory; }
 
+bool ShowMessageBoxInDialogView(const char* text, const char* caption) {
+    for (auto& entry : Manager().dialogs) {
+        if (entry.second.view != nullptr && !entry.second.ended) return entry.second.view->MessageBox(text, caption);
+    }
+    return false;
+}
+
 void SetModalLoopHook(ModalLoopHook hook) { Manager().hook = std::move(hook); }
 
 void NotifyDialogView(HWND control, ViewChange change) {

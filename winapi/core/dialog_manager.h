@@ -45,12 +45,24 @@ public:
     // Handles the toolkit's pending events; when `idle`, may wait a little
     // for one.
     virtual void Pump(bool idle) = 0;
+    // Shows a message box (code page 932 texts) with the dialog's toolkit
+    // and returns once it is closed; false when the view shows none.
+    virtual bool MessageBox(const char* text, const char* caption) {
+        (void)text;
+        (void)caption;
+        return false;
+    }
 };
 
 // Makes the view for a new dialog, or null for none (no display to show it
 // on). Set once by the program's front end.
 using DialogViewFactory = std::unique_ptr<DialogView> (*)();
 void SetDialogViewFactory(DialogViewFactory factory);
+
+// While a dialog with a view is open, a message box is shown by the same
+// toolkit (the display's own box could not show the dialog's language);
+// false when no such dialog is open or its view shows no boxes.
+bool ShowMessageBoxInDialogView(const char* text, const char* caption);
 
 // Called by the controls on every change a view shows.
 void NotifyDialogView(HWND control, ViewChange change);

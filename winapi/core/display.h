@@ -71,7 +71,7 @@ enum class EventKind {
     Exposed,     // area of the window that lost its pixels
     FocusIn,
     FocusOut,
-    Terminate,   // the process was asked to end (SIGTERM, SIGINT)
+    Terminate,   // the process was asked to end (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM)
 };
 
 struct DisplayEvent {

@@ -87,19 +87,51 @@ std::string Win32CommandLine(const std::string& program, const std::vector<std::
     return line;
 }
 
-bool ParseScreenSize(const char* text, int* width, int* height, int* x, int* y) {
-    int w = 0, h = 0, px = 0, py = 0, used = 0;
-    const int n = std::sscanf(text, "%dx%d%n", &w, &h, &used);
-    if (n != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
-    const char* rest = text + used;
-    if (*rest != '\0') {
-        int used2 = 0;
-        if (x == nullptr || std::sscanf(rest, "+%d+%d%n", &px, &py, &used2) != 2 || rest[used2] != '\0') return false;
+bool ParseDecimal(std::string_view text, long long min, long long max, long long* value) {
+    std::size_t i = 0;
+    const bool negative = min < 0 && !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    if (i == text.size()) return false;
+    // Magnitudes are gathered as unsigned and stop once past the bound.
+    const unsigned long long limit =
+        negative ? 0ull - static_cast<unsigned long long>(min) : static_cast<unsigned long long>(max < 0 ? 0 : max);
+    unsigned long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
+        if (magnitude > limit) return false;
     }
-    *width = w;
-    *height = h;
-    if (x != nullptr) *x = px;
-    if (y != nullptr) *y = py;
+    const long long v = negative ? static_cast<long long>(0ull - magnitude) : static_cast<long long>(magnitude);
+    if (v < min || v > max) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseScreenSize(const char* text, int* width, int* height, int* x, int* y) {
+    if (text == nullptr) return false;
+    const std::string_view all(text);
+    const std::size_t times = all.find('x');
+    const std::size_t plus = all.find('+');
+    if (times == std::string_view::npos || (plus != std::string_view::npos && plus < times)) return false;
+    const std::string_view sizeEnd = all.substr(times + 1, plus == std::string_view::npos ? plus : plus - times - 1);
+    long long w = 0, h = 0, px = 0, py = 0;
+    if (!ParseDecimal(all.substr(0, times), 1, kLargestScreen, &w) || !ParseDecimal(sizeEnd, 1, kLargestScreen, &h)) {
+        return false;
+    }
+    if (plus != std::string_view::npos) {
+        if (x == nullptr) return false;
+        const std::string_view position = all.substr(plus + 1);
+        const std::size_t second = position.find('+');
+        if (second == std::string_view::npos ||
+            !ParseDecimal(position.substr(0, second), kLowestPosition, kHighestPosition, &px) ||
+            !ParseDecimal(position.substr(second + 1), kLowestPosition, kHighestPosition, &py)) {
+            return false;
+        }
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    if (x != nullptr) *x = static_cast<int>(px);
+    if (y != nullptr) *y = static_cast<int>(py);
     return true;
 }
 

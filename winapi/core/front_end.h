@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "winapi/core/display.h"
@@ -17,7 +18,19 @@ std::string Win32CommandLine(const std::string& program, const std::vector<std::
 // The same without the program name: WinMain's command-line argument.
 std::string Win32CommandTail(const std::vector<std::string>& arguments);
 
-// "WxH" (1..16384 each), or with `x` and `y` given also "WxH+X+Y".
+// A whole text that is a decimal integer from min to max: digits, after a
+// minus sign where min is negative; no blanks, no plus sign, no base.
+bool ParseDecimal(std::string_view text, long long min, long long max, long long* value);
+
+// Window positions and sizes the front end takes: positions as the 16 bits
+// of X's and of Windows' mouse coordinates, so that no sum of a position,
+// a size and a screen's size can overflow.
+constexpr int kLargestScreen = 16384;
+constexpr int kLowestPosition = -32768;
+constexpr int kHighestPosition = 32767;
+
+// "WxH" (1..16384 each), or with `x` and `y` given also "WxH+X+Y" (X and Y
+// from -32768 to 32767, a negative one written "+-N").
 bool ParseScreenSize(const char* text, int* width, int* height, int* x = nullptr, int* y = nullptr);
 
 // Wraps a display so that the run ends after `passes` polls of the message

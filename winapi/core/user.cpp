@@ -1,6 +1,7 @@
 // Cursor, system metrics, message boxes, icons and cursors.
 #include <cstdint>
 
+#include "winapi/core/dialog_manager.h"
 #include "winapi/core/display.h"
 #include "winapi/win32.h"
 
@@ -34,8 +35,10 @@ int WINAPI GetSystemMetrics(int index) {
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     // Without a caption of its own the box shows the system's, "Error".
-    const int result =
-        CurrentDisplay().MessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "Error");
+    if (caption == nullptr) caption = "Error";
+    if (text == nullptr) text = "";
+    if (ShowMessageBoxInDialogView(text, caption)) return IDOK;
+    const int result = CurrentDisplay().MessageBox(text, caption);
     return result != 0 ? result : IDOK;
 }
 

@@ -314,6 +314,20 @@ public:
         gdk_display_flush(gdk_display_get_default());
     }
 
+    // Modal over the application's windows, as the Win32 box without an
+    // owner is over the task's; the toolkit's fonts show its Japanese.
+    bool MessageBox(const char* text, const char* caption) override {
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
+                                                Cp932ToUtf8(text).c_str());
+        gtk_window_set_title(GTK_WINDOW(box), Cp932ToUtf8(caption).c_str());
+        gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+        gtk_dialog_run(GTK_DIALOG(box));
+        gtk_widget_destroy(box);
+        Pump(false);
+        gdk_display_flush(gdk_display_get_default());
+        return true;
+    }
+
     void Pump(bool idle) override {
         bool any = false;
         for (int i = 0; i < 200 && gtk_events_pending(); ++i) {

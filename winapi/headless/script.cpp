@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winapi/core/front_end.h"
 #include "winapi/headless/headless.h"
 #include "winapi/win32.h"
 
@@ -10,13 +11,9 @@ namespace w32 {
 
 namespace {
 
-bool ParseNumber(const std::string& text, long* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (end == nullptr || *end != '\0') return false;
-    *value = v;
-    return true;
+// Decimal only, within [min, max].
+bool ParseNumber(const std::string& text, long long min, long long max, long long* value) {
+    return ParseDecimal(text, min, max, value);
 }
 
 bool ParseKey(const std::string& text, UINT* vk) {
@@ -43,16 +40,21 @@ bool ParseKey(const std::string& text, UINT* vk) {
             return true;
         }
     }
-    long n = 0;
-    if ((text[0] == 'f' || text[0] == 'F') && ParseNumber(text.substr(1), &n) && n >= 1 && n <= 12) {
+    long long n = 0;
+    if ((text[0] == 'f' || text[0] == 'F') && ParseNumber(text.substr(1), 1, 12, &n)) {
         *vk = static_cast<UINT>(VK_F1 + n - 1);
         return true;
     }
-    if (ParseNumber(text, &n) && n > 0 && n < 256) {
-        *vk = static_cast<UINT>(n);
-        return true;
+    // A virtual-key code in decimal, or in hexadecimal after 0x.
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text.size() <= 4 &&
+        std::strspn(text.c_str() + 2, "0123456789abcdefABCDEF") == text.size() - 2) {
+        n = std::strtol(text.c_str() + 2, nullptr, 16);
+        if (n < 1) return false;
+    } else if (!ParseNumber(text, 1, 255, &n)) {
+        return false;
     }
-    return false;
+    *vk = static_cast<UINT>(n);
+    return true;
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -98,8 +100,8 @@ bool ParseInputScript(const std::string& script, NativeId host, std::vector<Scri
             e.when.byTime = true;
             when.resize(when.size() - 2);
         }
-        long value = 0;
-        if (!ParseNumber(when, &value) || value < 0) {
+        long long value = 0;
+        if (!ParseNumber(when, 0, UINT32_MAX, &value)) {
             *error = "bad time in input item: " + text;
             return false;
         }
@@ -127,10 +129,13 @@ bool ParseInputScript(const std::string& script, NativeId host, std::vector<Scri
             e.event.y = pointerY;
         } else if (name == "move") {
             e.event.kind = EventKind::MouseMove;
-            long x = pointerX + 1;
-            long y = pointerY + 1;
+            // A move without a place goes one pixel down and right, kept to
+            // the 16 bits a mouse message's coordinates have.
+            long long x = pointerX < kHighestPosition ? pointerX + 1 : pointerX;
+            long long y = pointerY < kHighestPosition ? pointerY + 1 : pointerY;
             if (parts.size() == 3) {
-                ok = ParseNumber(parts[1], &x) && ParseNumber(parts[2], &y);
+                ok = ParseNumber(parts[1], kLowestPosition, kHighestPosition, &x) &&
+                     ParseNumber(parts[2], kLowestPosition, kHighestPosition, &y);
             } else if (parts.size() != 1) {
                 ok = false;
             }

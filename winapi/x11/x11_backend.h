@@ -98,6 +98,10 @@ private:
     ::Window CreateHostWindow();
     bool TrappedAttributes(::Window xid, XWindowAttributes* attributes);
     void AdoptForeign(::Window xid, const XWindowAttributes& attributes);
+    // A window's image and graphics context. They are client memory: once
+    // the connection is lost, when nothing can be sent any more, Xlib still
+    // frees them and, the connection marked dead, sends nothing.
+    void ReleaseClientSide(NativeWindow& window);
     void ReleaseWindow(NativeWindow& window, bool destroy);
     void WaitForMap(::Window xid);
     void Grab(NativeWindow& window);

@@ -9,9 +9,9 @@
 // Foreign windows (the root window, XScreenSaver's window, any window by
 // number) are drawn into with the same XPutImage; their destruction arrives
 // as Gone. Exposed areas of our own windows are reported, not repainted.
-// SIGTERM and SIGINT become one Terminate event; a lost connection becomes
-// Gone for every window and Terminate, never an exit inside Xlib (SIGPIPE
-// is ignored for that).
+// SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGALRM become one Terminate event;
+// a lost connection becomes Gone for every window and Terminate, never an
+// exit inside Xlib (SIGPIPE is ignored for that).
 //
 // Limitations: true-colour visuals of any channel layout and 8-bit
 // PseudoColor (the realised palette becomes a private colormap); other
@@ -75,8 +75,9 @@ void InstallSignalHandlers() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnTerminateSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // Every signal that by default would end the process without its
+    // clean-up, and that someone may send to end a run.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM}) sigaction(signal, &action, nullptr);
     // A write to a server that has gone must fail as an I/O error, which
     // ends the run cleanly, not kill the process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -116,7 +117,10 @@ X11Display::X11Display(::Display* display, const X11Options& options) : display_
 }
 
 X11Display::~X11Display() {
-    if (g_connectionLost) return;  // nothing can be sent any more
+    if (g_connectionLost) {
+        for (auto& entry : windows_) ReleaseClientSide(entry.second);
+        return;
+    }
     for (auto& entry : windows_) ReleaseWindow(entry.second, entry.second.own || entry.second.host);
     if (font_) XFreeFont(display_, font_);
     if (invisibleCursor_) XFreeCursor(display_, invisibleCursor_);

@@ -106,6 +106,8 @@ void X11Display::DestroyNative(NativeId id) {
         }
         ReleaseWindow(found->second, !found->second.gone);
         XFlush(display_);
+    } else {
+        ReleaseClientSide(found->second);
     }
     windows_.erase(found);
 }
@@ -321,7 +323,7 @@ void X11Display::AdoptForeign(::Window xid, const XWindowAttributes& attributes)
     windows_[xid] = std::move(window);
 }
 
-void X11Display::ReleaseWindow(NativeWindow& window, bool destroy) {
+void X11Display::ReleaseClientSide(NativeWindow& window) {
     if (window.image) {
         window.image->data = nullptr;  // the framebuffer's memory, not Xlib's
         XDestroyImage(window.image);
@@ -329,6 +331,10 @@ void X11Display::ReleaseWindow(NativeWindow& window, bool destroy) {
     }
     if (window.gc) XFreeGC(display_, window.gc);
     window.gc = nullptr;
+}
+
+void X11Display::ReleaseWindow(NativeWindow& window, bool destroy) {
+    ReleaseClientSide(window);
     if (window.ownColormap) XFreeColormap(display_, window.colormap);
     window.ownColormap = false;
     if (destroy && window.own) XDestroyWindow(display_, window.xid);
