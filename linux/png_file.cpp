@@ -1,4 +1,4 @@
-#include "winapi/core/png_file.h"
+#include "linux/png_file.h"
 
 #include <png.h>
 

@@ -7,7 +7,6 @@
 #include <map>
 
 #include "winapi/core/dialog_manager.h"
-#include "winapi/headless/headless.h"
 #include "winapi/core/timers.h"
 #include "winapi/core/windows.h"
 
@@ -403,7 +402,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         }
         if (view != nullptr) {
             view->Pump(!got);
-        } else if (!got && CurrentHeadless() == nullptr) {
+        } else if (!got && !CurrentDisplay().VirtualClock()) {
             CurrentDisplay().WaitForEvent(std::min<DWORD>(MillisecondsToNextTimer(nullptr), 20));
         }
         if (Manager().hook) Manager().hook(dialog);

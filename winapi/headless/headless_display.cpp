@@ -139,7 +139,8 @@ void HeadlessDisplay::WaitForEvent(std::uint32_t milliseconds) {
     // End the run instead of waiting for good.
     if (milliseconds != 0xFFFFFFFFu || !scheduled_.empty() || !ready_.empty() || stuck_) return;
     stuck_ = true;
-    std::fputs("tessivane: the headless run waits for input that will never come; ending it\n", stderr);
+    std::fprintf(stderr, "%s: the headless run waits for input that will never come; ending it\n",
+                 CurrentProgramNames().name.c_str());
     DisplayEvent terminate;
     terminate.kind = EventKind::Terminate;
     ready_.push_back(terminate);

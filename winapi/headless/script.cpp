@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "winapi/core/front_end.h"
+#include "winapi/core/numbers.h"
 #include "winapi/headless/headless.h"
 #include "winapi/win32.h"
 

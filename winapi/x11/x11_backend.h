@@ -138,7 +138,7 @@ private:
     std::deque<XEvent> deferred_;
     std::deque<DisplayEvent> ready_;
     bool terminateSent_ = false;
-    bool trace_ = false;  // TESSIVANE_X11_TRACE set: every event on standard error
+    bool trace_ = false;  // NAME_X11_TRACE set: every event on standard error
     bool staleKeys_[256] = {};  // by keycode: held down already when our window was shown
     std::uint64_t startMicroseconds_ = 0;
     std::vector<char> scratch_;

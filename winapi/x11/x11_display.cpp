@@ -99,11 +99,11 @@ X11Display::X11Display(::Display* display, const X11Options& options) : display_
     palette_ = visual_->c_class == PseudoColor && depth_ == 8;
     deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-    classAtom_ = XInternAtom(display_, "_TESSIVANE_WINDOW_CLASS", False);
+    classAtom_ = XInternAtom(display_, ("_" + UpperCaseProgramName() + "_WINDOW_CLASS").c_str(), False);
     netWmNameAtom_ = XInternAtom(display_, "_NET_WM_NAME", False);
     utf8StringAtom_ = XInternAtom(display_, "UTF8_STRING", False);
     startMicroseconds_ = MonotonicMicroseconds();
-    trace_ = std::getenv("TESSIVANE_X11_TRACE") != nullptr;
+    trace_ = std::getenv((UpperCaseProgramName() + "_X11_TRACE").c_str()) != nullptr;
     // A held key repeats as presses alone, as Windows repeats
     // WM_KEYDOWN, not as release and press pairs.
     Bool detectable = False;
@@ -112,7 +112,7 @@ X11Display::X11Display(::Display* display, const X11Options& options) : display_
     MakeInvisibleCursor();
     if (options_.fps) {
         font_ = XLoadQueryFont(display_, "fixed");
-        if (!font_) std::fputs("tessivane: no \"fixed\" font, frame rate not shown\n", stderr);
+        if (!font_) std::fprintf(stderr, "%s: no \"fixed\" font, frame rate not shown\n", CurrentProgramNames().name.c_str());
     }
 }
 
@@ -176,7 +176,7 @@ std::unique_ptr<Display> CreateX11Display(const X11Options& options) {
     XSetIOErrorHandler(x11::OnXIOError);
     ::Display* display = XOpenDisplay(options.displayName.empty() ? nullptr : options.displayName.c_str());
     if (display == nullptr) {
-        std::fprintf(stderr, "tessivane: cannot open display \"%s\"\n", XDisplayName(options.displayName.empty()
+        std::fprintf(stderr, "%s: cannot open display \"%s\"\n", CurrentProgramNames().name.c_str(), XDisplayName(options.displayName.empty()
                                                                                          ? nullptr
                                                                                          : options.displayName.c_str()));
         return nullptr;

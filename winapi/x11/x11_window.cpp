@@ -250,10 +250,10 @@ NativeWindow* X11Display::Find(NativeId id) {
 
 void X11Display::SetClassHint(::Window xid) {
     XClassHint hint;
-    char name[] = "tessivane";
-    char cls[] = "Tessivane";
-    hint.res_name = name;
-    hint.res_class = cls;
+    std::string name = CurrentProgramNames().name;
+    std::string cls = CurrentProgramNames().resourceClass;
+    hint.res_name = name.data();
+    hint.res_class = cls.data();
     XSetClassHint(display_, xid, &hint);
 }
 
@@ -277,7 +277,7 @@ void X11Display::MakeInvisibleCursor() {
     const ::Window xid = XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height), 0, depth_, InputOutput, visual_,
                                        CWBackPixel | CWEventMask, &attributes);
-    XStoreName(display_, xid, "Tessivane Vol.1");
+    XStoreName(display_, xid, CurrentProgramNames().title.c_str());
     SetClassHint(xid);
     XSetWMProtocols(display_, xid, &deleteWindow_, 1);
     XMapWindow(display_, xid);
