@@ -1,6 +1,7 @@
 // StretchDIBits and FillRect on true-colour and palette framebuffers:
 // bottom-up rows and the lower-left source origin, raster operations,
-// clipping to the DC, and the area marked as drawn.
+// clipping to the DC, and the area marked as drawn; and every form of the
+// true-colour row functions this build has.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tests/gdi/gdi_fixture.h"
+#include "winapi/core/blit_rows.h"
 
 namespace {
 
@@ -640,6 +642,158 @@ TEST(StretchDIBits, RefusesWhatItCannotDraw) {
     dib.Info()->bmiHeader.biCompression = 1;  // run-length encoded: not supported
     EXPECT_EQ(StretchDIBits(screen.dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
     for (std::uint32_t p : screen.pixels.rgb) EXPECT_EQ(p, 0u);
+}
+
+// Unstretched 8-bit blits mirrored top to bottom by a negative height,
+// of either row order, with source rows beyond the bitmap and a clip: line
+// y of the destination shows source row srcHeight - 1 - y of the source
+// rectangle (counted from its top), as without mirroring it shows row y.
+TEST(StretchDIBits, UnstretchedBlitsMirrorTopToBottom) {
+    struct Case {
+        const char* name;
+        bool topDown;
+        bool negativeDest;  // else the source height is negative
+        int ySrc, srcHeight;
+        RECT clip;
+    };
+    const Case cases[] = {
+        {"bottom-up, destination height", false, true, 0, 6, {0, 0, 12, 10}},
+        {"top-down, destination height", true, true, 0, 6, {0, 0, 12, 10}},
+        {"bottom-up, source height, rows below the bitmap", false, false, -2, 6, {0, 0, 12, 10}},
+        {"top-down, source height, rows past the bitmap", true, false, 3, 6, {0, 0, 12, 10}},
+        {"top-down, destination height, clipped", true, true, 1, 5, {2, 3, 9, 6}},
+    };
+    const int W = 9, H = 6, X = 1, Y = 2;
+    for (const Case& c : cases) {
+        for (DWORD rop : {SRCCOPY, SRCPAINT}) {
+            SCOPED_TRACE(std::string(c.name) + (rop == SRCCOPY ? " SRCCOPY" : " SRCPAINT"));
+            Screen screen(12, 10, false, POINT{0, 0}, c.clip);
+            for (auto& p : screen.pixels.rgb) p = 0x102030;
+            Dib dib(W, c.topDown ? -H : H);
+            for (int i = 0; i < 256; ++i) dib.SetColour(i, 0x010101u * std::uint32_t(i) ^ 0x400000u);
+            for (int r = 0; r < H; ++r)
+                for (int x = 0; x < W; ++x) dib.At(x, r) = static_cast<std::uint8_t>(r * 16 + x + 1);
+            if (c.negativeDest) {
+                StretchDIBits(screen.dc, X, Y + c.srcHeight, W, -c.srcHeight, 0, c.ySrc, W, c.srcHeight, dib.Bits(),
+                              dib.Info(), DIB_RGB_COLORS, rop);
+            } else {
+                StretchDIBits(screen.dc, X, Y, W, c.srcHeight, 0, c.ySrc + c.srcHeight, W, -c.srcHeight, dib.Bits(),
+                              dib.Info(), DIB_RGB_COLORS, rop);
+            }
+            for (int fy = 0; fy < 10; ++fy)
+                for (int fx = 0; fx < 12; ++fx) {
+                    const int x = fx - X, y = fy - Y;
+                    const int sy = c.srcHeight - 1 - y;
+                    const int stored = c.topDown ? c.ySrc + sy : c.ySrc + (c.srcHeight - 1 - sy);
+                    const bool inClip =
+                        fx >= c.clip.left && fx < c.clip.right && fy >= c.clip.top && fy < c.clip.bottom;
+                    std::uint32_t want = 0x102030;
+                    if (inClip && x >= 0 && x < W && y >= 0 && y < c.srcHeight && stored >= 0 && stored < H) {
+                        const std::uint32_t source = 0x010101u * std::uint32_t(stored * 16 + x + 1) ^ 0x400000u;
+                        want = rop == SRCCOPY ? source : want | source;
+                    }
+                    ASSERT_EQ(screen.Rgb(fx, fy), want) << fx << "," << fy;
+                }
+        }
+    }
+}
+
+// Every form of the true-colour rows (RgbRowFormList: the plain loops and
+// whatever faster ones this build has) against a per-pixel model, over
+// rows of every length from 0 to 70 at several offsets of source and
+// pixels, and over tables with and without the values that let a form
+// pass pixels over or skip its look-ups: a mask's (black at 0, white at
+// 255), an image's (black at 0, white somewhere), and tables with neither.
+// Rows are random, or runs of random lengths of one index (neutral,
+// black, white or another) with odd cells among them, or black and white
+// alone, as masks are. Pixels on either side of the row stay as they were.
+TEST(RgbRowForms, EveryFormCombinesEachPixelWithItsOwnValue) {
+    bool hasPlain = false;
+    for (int f = 0; f < w32::RgbRowFormCount; ++f) hasPlain |= std::string(w32::RgbRowFormList[f].name) == "plain";
+    ASSERT_TRUE(hasPlain);
+    EXPECT_EQ(w32::RgbRowFor(0x88), w32::RgbRowFormList[0].andRow);
+
+    struct Op {
+        const char* name;
+        w32::RgbRowFunction w32::RgbRowForm::*row;
+        std::uint32_t (*f)(std::uint32_t pixel, std::uint32_t value);
+    };
+    const Op ops[] = {
+        {"copy", &w32::RgbRowForm::copyRow, [](std::uint32_t, std::uint32_t v) { return v; }},
+        {"and", &w32::RgbRowForm::andRow, [](std::uint32_t p, std::uint32_t v) { return p & v; }},
+        {"or", &w32::RgbRowForm::orRow, [](std::uint32_t p, std::uint32_t v) { return p | v; }},
+    };
+    enum Table { MaskTable, ImageTable, NeitherTable, WhiteOnlyTable, BlackOnlyTable };
+    enum Pattern { Random, Runs, BlackAndWhite, Sprite };
+    std::uint32_t state = 0x2545F491u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    constexpr int kGuard = 8, kLongest = 70;
+    for (Table kind : {MaskTable, ImageTable, NeitherTable, WhiteOnlyTable, BlackOnlyTable}) {
+        std::uint32_t table[256];
+        for (std::uint32_t& v : table) v = next() & 0xFFFFFF;
+        switch (kind) {
+        case MaskTable: table[0] = 0, table[255] = 0xFFFFFF; break;
+        case ImageTable: table[0] = 0, table[7] = 0xFFFFFF, table[255] = 0xFEFFFF; break;
+        case NeitherTable: table[0] = 0x000001, table[255] = 0xFFFFFE; break;
+        case WhiteOnlyTable: table[0] = 0x010000, table[255] = 0xFFFFFF; break;
+        case BlackOnlyTable: table[0] = 0, table[255] = 0x7FFFFF; break;
+        }
+        for (Pattern pattern : {Random, Runs, BlackAndWhite, Sprite}) {
+            for (int count = 0; count <= kLongest; ++count) {
+                const int offsets[3][2] = {{0, 0}, {1 + count % 15, count % 4}, {count % 3, 1}};
+                for (const auto& offset : offsets) {
+                    // The row's indices.
+                    std::vector<std::uint8_t> source(std::size_t(offset[0] + count + 16));
+                    std::uint8_t* row = source.data() + offset[0];
+                    const std::uint8_t runIndices[5] = {0, 255, 7, std::uint8_t(next()), std::uint8_t(next())};
+                    const int edge = count > 0 ? int(next() % std::uint32_t(count)) : 0;
+                    for (int x = 0; x < count;) {
+                        int run = 1 + int(next() % 40);
+                        const std::uint8_t index = runIndices[next() % 5];
+                        for (; run > 0 && x < count; --run, ++x) {
+                            switch (pattern) {
+                            case Random: row[x] = std::uint8_t(next()); break;
+                            case Runs: row[x] = next() % 23 == 0 ? std::uint8_t(next()) : index; break;
+                            case BlackAndWhite: row[x] = index == 0 || index == 7 ? 0 : 255; break;
+                            case Sprite: {
+                                // Neutral outside [edge, edge + width), shades inside.
+                                const bool inside = x >= edge && x < edge + 3 + count / 2;
+                                row[x] = inside ? std::uint8_t(1 + next() % 254) : (kind == MaskTable ? 255 : 0);
+                                break;
+                            }
+                            }
+                        }
+                    }
+                    std::vector<std::uint32_t> before(std::size_t(kGuard + offset[1] + count + kGuard));
+                    for (std::uint32_t& p : before) p = next() & 0xFFFFFF;
+                    for (const Op& op : ops) {
+                        std::vector<std::uint32_t> want = before;
+                        for (int x = 0; x < count; ++x) {
+                            std::uint32_t& p = want[std::size_t(kGuard + offset[1] + x)];
+                            p = op.f(p, table[row[x]]);
+                        }
+                        for (int f = 0; f < w32::RgbRowFormCount; ++f) {
+                            const w32::RgbRowForm& form = w32::RgbRowFormList[f];
+                            std::vector<std::uint32_t> pixels = before;
+                            (form.*op.row)(pixels.data() + kGuard + offset[1], row, count, table);
+                            if (pixels != want) {
+                                for (std::size_t i = 0; i < pixels.size(); ++i)
+                                    ASSERT_EQ(pixels[i], want[i])
+                                        << form.name << " " << op.name << ", table " << kind << ", pattern "
+                                        << pattern << ", " << count << " pixels at offsets " << offset[0] << ", "
+                                        << offset[1] << ": pixel " << int(i) - kGuard - offset[1];
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(FillRect, FillsTheRectangleWithinTheClipOnly) {

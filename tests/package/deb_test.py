@@ -191,7 +191,7 @@ def readme_command():
 def check_xscreensaver_runs_it(root, scratch):
     """As a user (nobody when the suite runs as root, which XScreenSaver
     refuses): the README's command, twice, then the daemon is asked to run
-    the first hack of the list."""
+    the hack, the last of the list."""
     home = os.path.join(scratch, "home")
     os.makedirs(home)
     as_user = []
@@ -207,8 +207,13 @@ def check_xscreensaver_runs_it(root, scratch):
         for _ in range(2):
             run(as_user + environment + ["sh", "-c", command])
         with open(os.path.join(home, ".xscreensaver"), encoding="utf-8") as f:
-            listed = [line for line in f.read().splitlines() if "tessivane" in line]
-        check(listed == ["  tessivane -root \\n\\"], "~/.xscreensaver lists %r" % listed)
+            lines = f.read().splitlines()
+        listed = [line for line in lines if "tessivane" in line]
+        check(listed == ["  tessivane -root \\n"], "~/.xscreensaver lists %r" % listed)
+        # The hacks are the lines after "programs:" up to the one with no
+        # continuation, which is ours; XScreenSaver counts them from 1.
+        start = next(i for i, line in enumerate(lines) if line.startswith("programs:"))
+        number = next(i for i in range(start + 1, len(lines)) if "tessivane" in lines[i]) - start
 
         daemon = subprocess.Popen(as_user + environment + ["xscreensaver", "--no-splash"], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -217,7 +222,7 @@ def check_xscreensaver_runs_it(root, scratch):
             if time.time() > deadline or daemon.poll() is not None:
                 raise Failure("the XScreenSaver daemon did not answer")
             time.sleep(0.2)
-        run(as_user + environment + ["xscreensaver-command", "-select", "1"])
+        run(as_user + environment + ["xscreensaver-command", "-select", str(number)])
         hack = os.path.realpath(os.path.join(root, "usr/libexec/xscreensaver/tessivane"))
         running = None
         deadline = time.time() + 15

@@ -4,8 +4,9 @@
 // StretchDIBits has one path: the destination rectangle clipped, then row
 // by row the nearest source row. Unstretched 8-bit rows under SRCCOPY,
 // SRCAND or SRCPAINT, what the program draws every frame, go through a
-// row function chosen once per blit; every other blit goes pixel by pixel
-// through the raster operation's truth table.
+// row function chosen once per blit, one source row after the next; every
+// other blit goes pixel by pixel through the raster operation's truth
+// table.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -57,8 +58,26 @@ void Combine(Pixel* out, std::uint32_t source, std::uint8_t code, std::uint32_t 
     }
 }
 
-// A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB.
+bool LittleEndianHost() {
+    const std::uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+// A colour table's entries (blue, green, red, reserved) as 0x00RRGGBB. On
+// a little-endian host an entry read as one word is 0xXXRRGGBB: a loop the
+// compiler makes vector code of, where the image's table changes with
+// every frame.
 void QuadsToRgb(const unsigned char* quads, int count, std::uint32_t* rgb) {
+    if (LittleEndianHost()) {
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, quads + 4 * i, 4);
+            rgb[i] = word & 0xFFFFFF;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const unsigned char* q = quads + 4 * i;
         rgb[i] = (std::uint32_t(q[2]) << 16) | (std::uint32_t(q[1]) << 8) | q[0];
@@ -177,9 +196,10 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     }
     const std::uint32_t* table = colourMap != nullptr ? colourMap->value : nullptr;
 
-    // Unstretched, unmirrored 8-bit rows: the columns are clipped to the
-    // bitmap once, and a row function does the operations it has.
-    const bool unstretched = depth == 8 && srcWidth == destWidth && !flipX;
+    // Unstretched 8-bit rows, not mirrored left to right: the columns are
+    // clipped to the bitmap once, and a row function does the operations
+    // it has.
+    const bool unstretched = depth == 8 && srcWidth == destWidth && srcHeight == destHeight && !flipX;
     const std::int64_t shift = xSrc - std::int64_t(left);
     const LONG from = LONG(std::max<std::int64_t>(area.left, -shift));
     const LONG to = LONG(std::min<std::int64_t>(area.right, width - shift));
@@ -192,6 +212,36 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
     const bool readsPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
     const std::uint32_t pattern = indexed && readsPattern ? NearestIndex(pixels.palette, 0xFFFFFF) : 0xFFFFFF;
 
+    if (indexRow != nullptr || rgbRow != nullptr) {
+        // Line fy shows stored row first + step * (fy - top) (bottom-up
+        // bitmaps count ySrc from their bottom line): the lines whose rows
+        // the bitmap has, then one source row after the other.
+        const std::int64_t step = topDown != flipY ? 1 : -1;
+        const std::int64_t first = step > 0 ? std::int64_t(ySrc) : std::int64_t(ySrc) + srcHeight - 1;
+        const std::int64_t firstLine =
+            std::max<std::int64_t>(area.top, step > 0 ? top - first : top + first - height + 1);
+        const std::int64_t endLine =
+            std::min<std::int64_t>(area.bottom, step > 0 ? top - first + height : top + first + 1);
+        if (from < to && firstLine < endLine) {
+            const unsigned char* source = base + (first + step * (firstLine - top)) * stride + (from + shift);
+            const std::ptrdiff_t sourceStep = std::ptrdiff_t(step * stride);
+            const std::size_t at = std::size_t(firstLine) * pixels.width + from;
+            const std::int32_t count = to - from;
+            const std::size_t lineStep = std::size_t(pixels.width);
+            if (indexed) {
+                std::uint8_t* line = &pixels.index[at];
+                for (std::int64_t n = endLine - firstLine; n > 0; --n, line += lineStep, source += sourceStep)
+                    indexRow(line, source, count, table);
+            } else {
+                std::uint32_t* line = &pixels.rgb[at];
+                for (std::int64_t n = endLine - firstLine; n > 0; --n, line += lineStep, source += sourceStep)
+                    rgbRow(line, source, count, table);
+            }
+        }
+        MarkDirty(*record, area);
+        return srcHeight;
+    }
+
     for (LONG fy = area.top; fy < area.bottom; ++fy) {
         // Nearest source row within the source rectangle, counted from its top.
         std::int64_t sy = srcHeight == destHeight ? std::int64_t(fy - top)
@@ -203,13 +253,6 @@ int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHe
         const unsigned char* row = base + stored * stride;
         std::uint8_t* indexLine = indexed ? &pixels.index[std::size_t(fy) * pixels.width] : nullptr;
         std::uint32_t* rgbLine = indexed ? nullptr : &pixels.rgb[std::size_t(fy) * pixels.width];
-        if (indexRow != nullptr || rgbRow != nullptr) {
-            if (from >= to) continue;
-            const unsigned char* source = row + (from + shift);
-            if (indexed) indexRow(indexLine + from, source, to - from, table);
-            else rgbRow(rgbLine + from, source, to - from, table);
-            continue;
-        }
         for (LONG fx = area.left; fx < area.right; ++fx) {
             std::int64_t sx = srcWidth == destWidth ? std::int64_t(fx - left)
                                                     : (std::int64_t(fx - left) * srcWidth) / destWidth;

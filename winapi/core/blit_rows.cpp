@@ -1,5 +1,6 @@
 // Row functions of the unstretched 8-bit blits, as plain loops: the
-// compiler makes vector code of the ones that need no table.
+// compiler makes vector code of the ones that need no table. Faster forms
+// of the true-colour rows live beside these (sse2/).
 #include "winapi/core/blit_rows.h"
 
 #include <cstring>
@@ -89,6 +90,18 @@ void OrIndices(std::uint8_t* __restrict out, const std::uint8_t* __restrict sour
 
 }  // namespace
 
+void CopyRgbRowPlain(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const std::uint32_t* table) {
+    CopyRow(out, source, count, table);
+}
+
+void AndRgbRowPlain(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const std::uint32_t* table) {
+    AndRow(out, source, count, table);
+}
+
+void OrRgbRowPlain(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const std::uint32_t* table) {
+    OrRow(out, source, count, table);
+}
+
 IndexRowFunction IndexRowFor(std::uint8_t code, bool identity) {
     switch (code) {
     case 0xCC: return identity ? CopyIndices : CopyRow<std::uint8_t>;
@@ -99,10 +112,11 @@ IndexRowFunction IndexRowFor(std::uint8_t code, bool identity) {
 }
 
 RgbRowFunction RgbRowFor(std::uint8_t code) {
+    const RgbRowForm& form = RgbRowFormList[0];
     switch (code) {
-    case 0xCC: return CopyRow<std::uint32_t>;
-    case 0x88: return AndRow<std::uint32_t>;
-    case 0xEE: return OrRow<std::uint32_t>;
+    case 0xCC: return form.copyRow;
+    case 0x88: return form.andRow;
+    case 0xEE: return form.orRow;
     default: return nullptr;
     }
 }

@@ -2,6 +2,10 @@
 // through a colour table onto a line of the framebuffer, for the raster
 // operations the program draws with. StretchDIBits (winapi/core/blit.cpp)
 // picks one per blit; the rest of its operations go pixel by pixel.
+//
+// The true-colour rows come in forms: the plain loops here, and faster
+// ones for a processor family where this build has them (sse2/ on x86-64),
+// listed first in RgbRowFormList. All give the same pixels.
 #ifndef TESSIVANE_WINAPI_CORE_BLIT_ROWS_H
 #define TESSIVANE_WINAPI_CORE_BLIT_ROWS_H
 
@@ -21,6 +25,23 @@ using RgbRowFunction = void (*)(std::uint32_t* out, const std::uint8_t* source, 
 // every index to itself, and the rows use the indices as they are.
 IndexRowFunction IndexRowFor(std::uint8_t code, bool identity);
 RgbRowFunction RgbRowFor(std::uint8_t code);
+
+// The plain true-colour rows. The framebuffer's pixels and the table's
+// values hold no bits above 0x00FFFFFF.
+void CopyRgbRowPlain(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const std::uint32_t* table);
+void AndRgbRowPlain(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const std::uint32_t* table);
+void OrRgbRowPlain(std::uint32_t* out, const std::uint8_t* source, std::int32_t count, const std::uint32_t* table);
+
+// Every form of the true-colour rows this build has, the one RgbRowFor
+// takes first; the plain one is always among them.
+struct RgbRowForm {
+    const char* name;
+    RgbRowFunction copyRow;  // SRCCOPY
+    RgbRowFunction andRow;   // SRCAND
+    RgbRowFunction orRow;    // SRCPAINT
+};
+extern const RgbRowForm RgbRowFormList[];
+extern const int RgbRowFormCount;
 
 }  // namespace w32
 
