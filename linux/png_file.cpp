@@ -1,3 +1,5 @@
+// Snapshots of a framebuffer as PNG files, written whole or not at all
+// (through the layer's atomic file). Depends on libpng.
 #include "linux/png_file.h"
 
 #include <png.h>

@@ -1,6 +1,8 @@
 // The dialog manager: modal dialogs made from the embedded templates, the
 // dialog window's default handling, the dialog keyboard (tab stops, Enter,
 // Esc, mnemonics) and the dialog-item functions.
+// A little over 500 lines: the modal loop, the keyboard and the item
+// functions all work on the one dialog record kept here.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,13 @@
-// The GTK 3 view of the dialog manager's dialogs.
+// The GTK 3 view of the dialog manager's dialogs (gtk_view.h): the
+// toolkit's start, the widgets for each control kind, their placement and
+// the widening of a dialog where a text does not fit, and the way back from
+// every widget signal to the control's message.
+// Limitations: X11 only (the toolkit is held to its x11 backend, on the
+// layer's display); the fonts are the toolkit's, not Windows' ones.
+// Depends on GTK 3 and fontconfig.
+// Longer than most files: it is one class, the view of one dialog, whose
+// widgets, signals and layout share its state; cut apart, each piece would
+// need the whole of it.
 #include "winapi/gtk/gtk_view.h"
 
 #include <fontconfig/fontconfig.h>

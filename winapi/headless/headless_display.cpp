@@ -1,5 +1,8 @@
 // The headless display: memory screen, virtual clock, scripted events,
-// host windows.
+// host windows (headless.h says how they behave).
+// Limitations: no real time (the clock moves only with the polls), one
+// screen-sized framebuffer for every window, no message box but a line on
+// standard error. Depends on nothing but the standard library.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>

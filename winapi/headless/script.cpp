@@ -1,4 +1,6 @@
-// The headless input script: "key@10,move:5:5@20,down:right@250ms,gone@40".
+// The headless input script: "key@10,move:5:5@20,down:right@250ms,gone@40",
+// parsed into the events the headless display delivers (headless.h gives
+// the grammar). Depends on nothing but the standard library.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>

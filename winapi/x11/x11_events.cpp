@@ -1,6 +1,8 @@
 // The X11 backend's input: X events translated into the core's
 // DisplayEvents (keys, buttons, motion, exposure, focus, close, gone), the
 // wait for the connection, and the keys held before a window was shown.
+// Limitations: no input method (keys are keysyms taken without
+// modifiers); the wheel and extra buttons are dropped.
 // Depends on: Xlib (libX11) only.
 #include <poll.h>
 

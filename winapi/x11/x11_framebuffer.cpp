@@ -2,6 +2,8 @@
 // XPutImage (wrapped directly where the visual has the framebuffer's layout,
 // else converted per rectangle), the private colormap of a palette display,
 // the flushes that keep the server near, and the frame-rate overlay.
+// Limitations: no MIT-SHM (the frames are small rectangles); true-colour
+// visuals and 8-bit PseudoColor only; the overlay's font is "fixed".
 // Depends on: Xlib (libX11) only.
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // The X11 backend's windows: our own top-level windows (created, shown with
 // their grabs, destroyed), the foreign windows it draws into (adopted on
 // first use), their titles and class names.
+// Limitations: one screen (the default one); a foreign window that changes
+// size keeps the framebuffer it had when adopted.
 // Depends on: Xlib (libX11) only.
 #include <unistd.h>
 
