@@ -61,6 +61,7 @@ struct NativeWindow {
     const void* imageData = nullptr;
     RECT fpsBox = {0, 0, 0, 0};
 };
+
 class X11Display final : public Display {
 public:
     X11Display(::Display* display, const X11Options& options);
@@ -90,10 +91,10 @@ public:
     void WaitForEvent(std::uint32_t milliseconds) override;
 
 private:
+    // Windows (x11_window.cpp).
     std::string ReadStringProperty(::Window xid, Atom property, Atom wanted = XA_STRING);
     NativeWindow* Find(NativeId id);
     void SetClassHint(::Window xid);
-    void NoteKeysHeld();
     void MakeInvisibleCursor();
     ::Window CreateHostWindow();
     bool TrappedAttributes(::Window xid, XWindowAttributes* attributes);
@@ -106,9 +107,14 @@ private:
     void WaitForMap(::Window xid);
     void Grab(NativeWindow& window);
     void MarkGone(NativeWindow& window);
-    void ReportConnectionLost();
-    static bool Intersects(const RECT& a, const RECT& b);
 
+    // Input (x11_events.cpp).
+    void NoteKeysHeld();
+    void ReportConnectionLost();
+    void Translate(const XEvent& xevent);
+
+    // Pixels and presentation (x11_framebuffer.cpp).
+    static bool Intersects(const RECT& a, const RECT& b);
     // The image for a window: the framebuffer itself where the visual has
     // the framebuffer's layout, else null (converted per Present).
     bool DirectLayout(const NativeWindow& window);
@@ -117,8 +123,8 @@ private:
     void PutPixels(NativeWindow& window, const RECT& clip);
     void UpdateFps();
     void DrawFps(NativeWindow& window);
-    void Translate(const XEvent& xevent);
     void FillBlack(NativeWindow& window, int x, int y, int width, int height);
+
     ::Display* display_;
     X11Options options_;
     int screen_ = 0;
