@@ -27,6 +27,8 @@ void ButtonClicked(Window* w) {
     if ((w = LookUpOwnWindow(handle)) != nullptr) NotifyParent(w, BN_CLICKED);
 }
 
+}  // namespace
+
 LRESULT ButtonMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD type = ButtonType(w);
     if (type == BS_GROUPBOX) {
@@ -85,12 +87,6 @@ LRESULT ButtonMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARA
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
-}
-
-}  // namespace
-
-LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(window, message, wParam, lParam, ButtonMessage);
 }
 
 }  // namespace w32

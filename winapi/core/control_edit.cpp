@@ -133,6 +133,8 @@ void EditKey(Window* w, WPARAM key) {
     NotifyDialogView(w->handle, ViewChange::Selection);
 }
 
+}  // namespace
+
 LRESULT EditMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState& s = StateOf(window);
     switch (message) {
@@ -167,12 +169,6 @@ LRESULT EditMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM 
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
-}
-
-}  // namespace
-
-LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(window, message, wParam, lParam, EditMessage);
 }
 
 void EditUserText(HWND edit, const std::string& text) {

@@ -51,6 +51,8 @@ void TrackbarMove(Window* w, int position, WORD code) {
     if (code != TB_THUMBTRACK && (w = LookUpOwnWindow(handle)) != nullptr) ScrollParent(w, WM_HSCROLL, TB_ENDTRACK, 0);
 }
 
+}  // namespace
+
 LRESULT TrackbarMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState& s = StateOf(window);
     switch (message) {
@@ -151,12 +153,6 @@ LRESULT TrackbarMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPA
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
-}
-
-}  // namespace
-
-LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(window, message, wParam, lParam, TrackbarMessage);
 }
 
 void TrackbarUserMove(HWND trackbar, int position) {

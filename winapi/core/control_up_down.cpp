@@ -55,6 +55,8 @@ void AttachBuddy(Window* w, HWND buddy) {
     b->rect.right -= width;
 }
 
+}  // namespace
+
 LRESULT UpDownMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState& s = StateOf(window);
     switch (message) {
@@ -112,12 +114,6 @@ LRESULT UpDownMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARA
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
-}
-
-}  // namespace
-
-LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(window, message, wParam, lParam, UpDownMessage);
 }
 
 }  // namespace w32

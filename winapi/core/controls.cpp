@@ -108,8 +108,11 @@ void RegisterControlClasses() {
         const char* name;
         WNDPROC procedure;
     } kClasses[] = {
-        {"button", ButtonProc},       {"static", StaticProc},        {"edit", EditProc},
-        {TRACKBAR_CLASSA, TrackbarProc}, {UPDOWN_CLASSA, UpDownProc},
+        {"button", ControlProcOf<ButtonMessage>},
+        {"static", ControlProcOf<StaticMessage>},
+        {"edit", ControlProcOf<EditMessage>},
+        {TRACKBAR_CLASSA, ControlProcOf<TrackbarMessage>},
+        {UPDOWN_CLASSA, ControlProcOf<UpDownMessage>},
     };
     for (const auto& c : kClasses) {
         WNDCLASSA windowClass = {};

@@ -47,6 +47,11 @@ using ControlHandler = LRESULT (*)(HWND window, Window* w, UINT message, WPARAM 
 // Every control's procedure: the messages all controls handle alike, then
 // the control's own.
 LRESULT ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, ControlHandler handler);
+// The window procedure of the control whose own messages `handler` takes.
+template <ControlHandler handler>
+LRESULT CALLBACK ControlProcOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ControlProc(window, message, wParam, lParam, handler);
+}
 
 LRESULT SetTextAndNotify(HWND window, LPARAM lParam, ViewChange change);
 
@@ -57,17 +62,15 @@ bool ForwardMouseBeneath(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 
 bool PointInClient(Window* w, LPARAM lParam);
 
-LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 int Clamp(int value, int low, int high);
 
-LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Each control's own messages (control_*.cpp); its window procedure is
+// ControlProcOf<ButtonMessage> and so on.
+LRESULT ButtonMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT StaticMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT TrackbarMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT UpDownMessage(HWND window, Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace w32
 
