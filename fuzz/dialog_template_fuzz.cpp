@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const BYTE* found = nullptr;
         std::size_t length = 0;
-        for (const char* name : {"About", "PasDialog", "#1"}) {
-            if (w32::FindResourceInImage(data, size, w32::kResourceTypeDialog, name, &found, &length)) {
-                w32::ParseDialogTemplate(found, length, &parsed);
+        // Japanese and US English, the languages of the program's script.
+        for (const LANGID language : {LANGID{0x0411}, LANGID{0x0409}}) {
+            for (const char* name : {"About", "PasDialog", "#1"}) {
+                if (w32::FindResourceInImage(data, size, w32::kResourceTypeDialog, name, language, &found, &length)) {
+                    w32::ParseDialogTemplate(found, length, &parsed);
+                }
             }
         }
     }
