@@ -1,7 +1,7 @@
 // Fuzz target: the dialog-template parser and the resource look-up, on
 // arbitrary bytes. The first byte chooses: a dialog template itself, or a
-// .res image in which the dialog "About" is looked up and parsed, and its
-// texts converted as the views convert them.
+// .res image in which the dialogs are looked up, in Japanese or in
+// English, and parsed, and their texts converted as the views convert them.
 #include <cstdint>
 #include <string>
 
@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const bool image = (data[0] & 1) != 0;
+    const LANGID language = (data[0] & 2) != 0 ? 0x0409 : 0x0411;
     ++data;
     --size;
     w32::DialogTemplate parsed;
@@ -18,12 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const BYTE* found = nullptr;
         std::size_t length = 0;
-        // Japanese and US English, the languages of the program's script.
-        for (const LANGID language : {LANGID{0x0411}, LANGID{0x0409}}) {
-            for (const char* name : {"About", "PasDialog", "#1"}) {
-                if (w32::FindResourceInImage(data, size, w32::kResourceTypeDialog, name, language, &found, &length)) {
-                    w32::ParseDialogTemplate(found, length, &parsed);
-                }
+        for (const char* name : {"About", "PasDialog", "#1"}) {
+            if (w32::FindResourceInImage(data, size, w32::kResourceTypeDialog, name, language, &found, &length)) {
+                w32::ParseDialogTemplate(found, length, &parsed);
             }
         }
     }
