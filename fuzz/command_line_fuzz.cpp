@@ -7,7 +7,7 @@
 
 #include "shell/shell.h"
 #include "shell/startup.h"
-#include "winapi/core/front_end.h"
+#include "linux/front_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);

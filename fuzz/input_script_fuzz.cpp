@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "winapi/core/front_end.h"
+#include "winapi/core/numbers.h"
 #include "winapi/headless/headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

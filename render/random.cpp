@@ -1,3 +1,4 @@
+// The program's random generator: its state and its one step.
 #include "render/random.h"
 
 #include "winapi/win32.h"

@@ -18,13 +18,11 @@
 #endif
 
 // The settings file, as a name for the profile functions: the one place
-// where the platforms keep it differently. On Windows it is
-// %APPDATA%\Tessivane\TESSIVA.INI, where an ordinary user may write; for
-// reading, while that file does not exist yet, the TESSIVA.INI of the
-// Windows directory that older versions wrote. For writing, the folder is
-// made first, and the result is null when there is no folder to write in.
-// Elsewhere it is "TESSIVA.INI", which the layer's profile functions keep
-// in the user's configuration directory.
+// where the platforms keep it differently, so the one function of this
+// header that neither Windows nor the layer provides. Each platform's
+// front end defines it (windows/settings_file.cpp, linux/settings_file.cpp).
+// For writing, the folder is made first, and the result is null when
+// there is no folder to write in.
 LPCSTR SettingsFileName(BOOL forWriting);
 
 #endif

@@ -69,7 +69,7 @@ TEST(StretchDIBits, SpriteLandsCellByCellAndIsClippedToTheDc) {
         const char* name;
         POINT origin;  // the window's origin in the framebuffer
         RECT clip;     // framebuffer coordinates
-        int X, Y;      // window coordinates of the sprite
+        int x, y;      // window coordinates of the sprite
     };
     const Case cases[] = {
         {"inside", {0, 0}, {0, 0, 20, 16}, 5, 4},
@@ -84,12 +84,12 @@ TEST(StretchDIBits, SpriteLandsCellByCellAndIsClippedToTheDc) {
         SCOPED_TRACE(c.name);
         Screen screen(20, 16, false, c.origin, c.clip);
         for (auto& p : screen.pixels.rgb) p = 0x777777;
-        StretchDIBits(screen.dc, c.X, c.Y, W, H - 1, 0, 1, W, H - 1, sprite.Bits(), sprite.Info(), DIB_RGB_COLORS,
+        StretchDIBits(screen.dc, c.x, c.y, W, H - 1, 0, 1, W, H - 1, sprite.Bits(), sprite.Info(), DIB_RGB_COLORS,
                       SRCCOPY);
         RECT drawn = {20, 16, 0, 0};
         for (int fy = 0; fy < 16; ++fy) {
             for (int fx = 0; fx < 20; ++fx) {
-                const int x = fx - c.origin.x - c.X, y = fy - c.origin.y - c.Y;
+                const int x = fx - c.origin.x - c.x, y = fy - c.origin.y - c.y;
                 const bool inClip = fx >= c.clip.left && fx < c.clip.right && fy >= c.clip.top && fy < c.clip.bottom;
                 const bool inSprite = x >= 0 && x < W && y >= 0 && y < H - 1;
                 const std::uint32_t want = inClip && inSprite ? CellColour(x, y) : 0x777777u;
@@ -180,7 +180,7 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
         const char* name;
         bool topDown;
         int ySrc, srcHeight;
-        int X, Y;
+        int x, y;
         RECT clip;
     };
     const Case cases[] = {
@@ -233,11 +233,11 @@ TEST(StretchDIBits, SpriteBlitsFollowRowOrderSourceRowsAndClip) {
                 for (int fy = 0; fy < 12; ++fy)
                     for (int fx = 0; fx < 40; ++fx)
                         before[fy * 40 + fx] = palette ? screen.Index(fx, fy) : screen.Rgb(fx, fy);
-                StretchDIBits(screen.dc, c.X, c.Y, W, c.srcHeight, 0, c.ySrc, W, c.srcHeight, dib.Bits(), dib.Info(),
+                StretchDIBits(screen.dc, c.x, c.y, W, c.srcHeight, 0, c.ySrc, W, c.srcHeight, dib.Bits(), dib.Info(),
                               DIB_RGB_COLORS, rops[op]);
                 for (int fy = 0; fy < 12; ++fy)
                     for (int fx = 0; fx < 40; ++fx) {
-                        const int x = fx - c.X, y = fy - c.Y;
+                        const int x = fx - c.x, y = fy - c.y;
                         const int stored = c.topDown ? c.ySrc + y : c.ySrc + (c.srcHeight - 1 - y);
                         const bool inClip =
                             fx >= c.clip.left && fx < c.clip.right && fy >= c.clip.top && fy < c.clip.bottom;

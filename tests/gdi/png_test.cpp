@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "tests/gdi/temp_dir.h"
-#include "winapi/core/png_file.h"
+#include "linux/png_file.h"
 
 namespace {
 

@@ -169,6 +169,10 @@ TEST_F(Profile, BareNamesLiveInTheUsersConfigurationDirectory) {
     const char* oldHome = std::getenv("HOME");
     const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
     w32::SetProfileDirectory("");
+    // The folder is the program's, named by the front end.
+    w32::ProgramNames names;
+    names.name = "tessivane";
+    w32::SetProgramNames(names);
     setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
     EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "ClearCheck", "1", "TESSIVA.INI"));
     EXPECT_TRUE(std::filesystem::exists(dir / "xdg/tessivane/TESSIVA.INI"));
@@ -177,6 +181,7 @@ TEST_F(Profile, BareNamesLiveInTheUsersConfigurationDirectory) {
     EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "ClearCheck", "0", "TESSIVA.INI"));
     EXPECT_EQ(ReadText(dir / "home/.config/tessivane/TESSIVA.INI"), "[Vol1]\nClearCheck=0\n");
     EXPECT_EQ(w32::ProfileDirectory(), dir / "home/.config/tessivane");
+    w32::SetProgramNames(w32::ProgramNames());
     if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/renderer.h"
-#include "winapi/core/front_end.h"
+#include "linux/front_end.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/core/windows.h"
 #include "winapi/headless/headless.h"

@@ -19,7 +19,7 @@
 #include "winapi/core/profile_overrides.h"
 #include "winapi/w32kernel.h"
 #include "winapi/w32user.h"
-#include "winapi/x11/hack_options.h"
+#include "linux/hack_options.h"
 #include "winapi/x11/x11_display.h"
 #include "winapi/x11/x11_internal.h"
 

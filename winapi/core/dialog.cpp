@@ -1,13 +1,14 @@
 // The dialog manager: modal dialogs made from the embedded templates, the
 // dialog window's default handling, the dialog keyboard (tab stops, Enter,
 // Esc, mnemonics) and the dialog-item functions.
+// A little over 500 lines: the modal loop, the keyboard and the item
+// functions all work on the one dialog record kept here.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "winapi/core/dialog_manager.h"
-#include "winapi/headless/headless.h"
 #include "winapi/core/timers.h"
 #include "winapi/core/windows.h"
 
@@ -403,7 +404,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         }
         if (view != nullptr) {
             view->Pump(!got);
-        } else if (!got && CurrentHeadless() == nullptr) {
+        } else if (!got && !CurrentDisplay().VirtualClock()) {
             CurrentDisplay().WaitForEvent(std::min<DWORD>(MillisecondsToNextTimer(nullptr), 20));
         }
         if (Manager().hook) Manager().hook(dialog);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "winapi/core/kernel_host.h"
+
 namespace w32 {
 
 namespace {
@@ -35,7 +37,7 @@ void Framebuffer::Resize(int w, int h, bool palette) {
 
 Display& CurrentDisplay() {
     if (!Slot()) {
-        std::fputs("tessivane: no display\n", stderr);
+        std::fprintf(stderr, "%s: no display\n", CurrentProgramNames().name.c_str());
         std::abort();
     }
     return *Slot();

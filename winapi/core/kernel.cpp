@@ -1,5 +1,5 @@
 // Kernel bits: errors, the clock, sleeping, the command line, the module
-// handle and the end of the process.
+// handle, the program's names and the end of the process.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,23 @@ std::string& CommandLineText() {
     return text;
 }
 
+ProgramNames& Names() {
+    static ProgramNames names;
+    return names;
+}
+
 }  // namespace
+
+void SetProgramNames(const ProgramNames& names) { Names() = names; }
+const ProgramNames& CurrentProgramNames() { return Names(); }
+
+std::string UpperCaseProgramName() {
+    std::string upper = Names().name;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
 
 void SetCommandLine(const char* commandLine) { CommandLineText() = commandLine ? commandLine : ""; }
 

@@ -375,8 +375,9 @@ void SetProfileWriteHook(ProfileWriteHook hook) { writeHook = hook; }
 std::string ProfileDirectory() {
     if (!DirectoryOverride().empty()) return DirectoryOverride();
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/tessivane";
-    return HomeDirectory() + "/.config/tessivane";
+    const std::string folder = "/" + CurrentProgramNames().name;
+    if (config && config[0] == '/') return std::string(config) + folder;
+    return HomeDirectory() + "/.config" + folder;
 }
 
 // A bare name matches a file of the directory whatever its case, as on
@@ -402,8 +403,6 @@ std::string ProfilePath(const char* fileName) {
 }  // namespace w32
 
 using namespace w32;
-
-LPCSTR SettingsFileName(BOOL) { return "TESSIVA.INI"; }
 
 // Leading blanks, an optional sign, then the decimal digits, taken modulo
 // 2^32; a value that is no number is 0. A missing file, section or key

@@ -1,40 +1,17 @@
-// Window classes and windows: registration, creation and destruction,
-// geometry, titles, showing, invalidation, focus and activation, the
-// default window procedure, and the device contexts of windows.
+// Window classes and windows: registration, the records of our windows and
+// of foreign ones, creation and destruction, texts, rectangles and the
+// default window procedure.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 
-#include "winapi/core/windows.h"
+#include "winapi/core/window_manager.h"
 #include "winapi/win32.h"
 
 namespace w32 {
 
 namespace {
-
-struct WindowManager {
-    std::map<std::uintptr_t, std::unique_ptr<Window>> windows;  // ours and foreign
-    std::vector<std::unique_ptr<WindowClass>> classes;
-    std::vector<HWND> topLevel;  // our top-level windows, topmost first
-    std::uintptr_t nextHandle = kFirstWindowHandle;
-    ATOM nextAtom = 0xC000;
-    HWND focus = nullptr;
-    HWND active = nullptr;
-    bool predefinedRegistered = false;
-    // The record looked up last, as GetDC and the message loop ask for the
-    // same window again and again; any change to the table forgets it.
-    std::uintptr_t lastKey = 0;
-    Window* lastRecord = nullptr;
-};
-
-WindowManager& Manager() {
-    static WindowManager manager;
-    return manager;
-}
-
-std::uintptr_t Key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
-HWND HandleOf(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
 
 // The record of a key (never 0), ours or foreign, or null.
 Window* FindRecord(WindowManager& m, std::uintptr_t key) {
@@ -55,19 +32,6 @@ void StoreRecord(WindowManager& m, std::uintptr_t key, std::unique_ptr<Window> r
 void EraseRecord(WindowManager& m, std::uintptr_t key) {
     m.lastKey = 0;
     m.windows.erase(key);
-}
-
-bool SameClassName(const std::string& a, const char* b) {
-    const std::size_t length = std::strlen(b);
-    if (a.size() != length) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // A plain control window: the predefined "button" class until the dialog
@@ -100,81 +64,6 @@ WindowClass* FindClass(LPCSTR name) {
         if (match && (found == nullptr || !c->predefined)) found = c.get();
     }
     return found;
-}
-
-void RemoveFromList(std::vector<HWND>& list, HWND window) {
-    list.erase(std::remove(list.begin(), list.end(), window), list.end());
-}
-
-bool IsDescendantOrSelf(HWND window, HWND ancestor) {
-    for (Window* w = LookUpOwnWindow(window); w != nullptr; w = LookUpWindow(w->parent)) {
-        if (w->handle == ancestor) return true;
-        if (!(w->style & WS_CHILD)) break;
-    }
-    return false;
-}
-
-// Puts a new top-level window in front of its band (topmost windows before
-// the others).
-void InsertTopLevel(Window* window) {
-    std::vector<HWND>& list = Manager().topLevel;
-    auto position = list.begin();
-    if (!(window->exStyle & WS_EX_TOPMOST)) {
-        while (position != list.end()) {
-            Window* w = LookUpOwnWindow(*position);
-            if (w == nullptr || !(w->exStyle & WS_EX_TOPMOST)) break;
-            ++position;
-        }
-    }
-    list.insert(position, window->handle);
-}
-
-void SendEraseBackground(Window* window) {
-    window->eraseNeeded = false;
-    DrawTarget target;
-    if (!MakeDrawTarget(window, &target)) return;
-    const POINT o = target.origin;
-    target.clip = IntersectRects(target.clip, OffsetRectBy(window->invalidRect, o.x, o.y));
-    HDC dc = NewDeviceContext(window->handle, target);
-    if (dc == nullptr) return;
-    SendToWindow(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    ReleaseDC(window->handle, dc);
-}
-
-void Validate(Window* window) {
-    window->invalid = false;
-    window->eraseNeeded = false;
-    window->invalidRect = RECT{0, 0, 0, 0};
-}
-
-void HideWindow(Window* window) {
-    if (!window->visible) return;
-    SendToWindow(window, WM_SHOWWINDOW, FALSE, 0);
-    window->visible = false;
-    window->style &= ~static_cast<DWORD>(WS_VISIBLE);
-    if (!(window->style & WS_CHILD)) {
-        if (Manager().active == window->handle) DeactivateApplication();
-        CurrentDisplay().ShowNative(window->native, false);
-    } else if (Manager().focus != nullptr && IsDescendantOrSelf(Manager().focus, window->handle)) {
-        SetFocus(window->parent != nullptr && LookUpOwnWindow(window->parent) ? window->parent : nullptr);
-    }
-    // What the window covered is uncovered: its parent is invalid there.
-    if ((window->style & WS_CHILD) && window->parent != nullptr) {
-        if (Window* parent = LookUpOwnWindow(window->parent)) InvalidateWindow(parent, &window->rect, true, false);
-    }
-}
-
-void ShowAndActivate(Window* window, bool activate) {
-    if (!window->visible) {
-        SendToWindow(window, WM_SHOWWINDOW, TRUE, 0);
-        window->visible = true;
-        window->style |= WS_VISIBLE;
-        if (!(window->style & WS_CHILD)) CurrentDisplay().ShowNative(window->native, true);
-        // A window shown is invalid all over and erased at once.
-        InvalidateWindow(window, nullptr, true, true);
-        if (ReallyVisible(window)) SendEraseBackground(window);
-    }
-    if (activate && !(window->style & WS_CHILD)) ActivateWindow(window);
 }
 
 void DestroyNotify(Window* window) {
@@ -211,7 +100,40 @@ void FreeWindow(Window* window) {
 
 }  // namespace
 
-// ---- Records -------------------------------------------------------------
+WindowManager& Manager() {
+    static WindowManager manager;
+    return manager;
+}
+
+bool SameClassName(const std::string& a, const char* b) {
+    const std::size_t length = std::strlen(b);
+    if (a.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void RemoveFromList(std::vector<HWND>& list, HWND window) {
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+}
+
+void InsertTopLevel(Window* window) {
+    std::vector<HWND>& list = Manager().topLevel;
+    auto position = list.begin();
+    if (!(window->exStyle & WS_EX_TOPMOST)) {
+        while (position != list.end()) {
+            Window* w = LookUpOwnWindow(*position);
+            if (w == nullptr || !(w->exStyle & WS_EX_TOPMOST)) break;
+            ++position;
+        }
+    }
+    list.insert(position, window->handle);
+}
 
 Window* LookUpOwnWindow(HWND window) {
     if (window == nullptr) return nullptr;
@@ -297,113 +219,10 @@ RECT ClientRect(Window* window) {
     return RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
 }
 
-bool ReallyVisible(Window* window) {
-    for (Window* w = window; w != nullptr; w = LookUpWindow(w->parent)) {
-        if (w->foreign) return true;
-        if (!w->visible) return false;
-        if (!(w->style & WS_CHILD)) return true;
-    }
-    return false;
-}
-
-bool MakeDrawTarget(Window* window, DrawTarget* target) {
-    Window* top = TopLevelOf(window);
-    if (top == nullptr) return false;
-    POINT nativeOrigin = {0, 0};
-    Framebuffer* pixels = CurrentDisplay().Pixels(top->native, &nativeOrigin);
-    if (pixels == nullptr) return false;
-    target->native = top->native;
-    target->pixels = pixels;
-    const RECT screen = {0, 0, pixels->width, pixels->height};
-    if (window == top) {
-        // The common case, and for a foreign window one question to the display.
-        target->origin = nativeOrigin;
-        target->clip = IntersectRects(screen, OffsetRectBy(ClientRect(top), nativeOrigin.x, nativeOrigin.y));
-        if (!ReallyVisible(window)) target->clip = RECT{0, 0, 0, 0};
-        return true;
-    }
-    const POINT topOnScreen = ClientOriginOnScreen(top);
-    const POINT onScreen = ClientOriginOnScreen(window);
-    target->origin = POINT{nativeOrigin.x + onScreen.x - topOnScreen.x, nativeOrigin.y + onScreen.y - topOnScreen.y};
-    RECT clip = screen;
-    for (Window* w = window; w != nullptr; w = (w == top) ? nullptr : LookUpWindow(w->parent)) {
-        const POINT o = ClientOriginOnScreen(w);
-        clip = IntersectRects(clip, OffsetRectBy(ClientRect(w), nativeOrigin.x + o.x - topOnScreen.x,
-                                                 nativeOrigin.y + o.y - topOnScreen.y));
-    }
-    if (!ReallyVisible(window)) clip = RECT{0, 0, 0, 0};
-    target->clip = clip;
-    return true;
-}
-
-void InvalidateWindow(Window* window, const RECT* rect, bool erase, bool children) {
-    if (window == nullptr) return;
-    const RECT client = ClientRect(window);
-    const RECT area = rect != nullptr ? IntersectRects(*rect, client) : client;
-    if (!window->foreign && !RectEmpty(area)) {
-        window->invalidRect = window->invalid ? UnionRects(window->invalidRect, area) : area;
-        window->invalid = true;
-        if (erase) window->eraseNeeded = true;
-    }
-    if (!children) return;
-    for (HWND child : window->children) {
-        Window* c = LookUpOwnWindow(child);
-        if (c == nullptr) continue;
-        const RECT inChild = OffsetRectBy(IntersectRects(area, c->rect), -c->rect.left, -c->rect.top);
-        if (!RectEmpty(inChild)) InvalidateWindow(c, &inChild, erase, true);
-    }
-}
-
 LRESULT SendToWindow(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr || window->foreign || window->procedure == nullptr) return 0;
     return window->procedure(window->handle, message, wParam, lParam);
 }
-
-// ---- Activation and focus --------------------------------------------------
-
-HWND FocusWindow() { return Manager().focus; }
-HWND ActiveWindow() { return Manager().active; }
-
-void ActivateWindow(Window* topLevel) {
-    WindowManager& m = Manager();
-    if (topLevel == nullptr || topLevel->foreign || m.active == topLevel->handle) return;
-    const HWND previous = m.active;
-    if (Window* old = LookUpOwnWindow(previous)) {
-        SendToWindow(old, WM_NCACTIVATE, FALSE, 0);
-        SendToWindow(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(topLevel->handle));
-    }
-    const HWND handle = topLevel->handle;
-    m.active = handle;
-    // The active window comes to the front of its band.
-    RemoveFromList(m.topLevel, handle);
-    InsertTopLevel(topLevel);
-    if (previous == nullptr) {
-        const std::vector<HWND> all = m.topLevel;
-        for (HWND h : all) SendToWindow(LookUpOwnWindow(h), WM_ACTIVATEAPP, TRUE, 0);
-    }
-    if (Window* w = LookUpOwnWindow(handle)) SendToWindow(w, WM_NCACTIVATE, TRUE, 0);
-    if (Window* w = LookUpOwnWindow(handle)) SendToWindow(w, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
-}
-
-void DeactivateApplication() {
-    WindowManager& m = Manager();
-    const HWND previous = m.active;
-    if (previous == nullptr) return;
-    if (Window* old = LookUpOwnWindow(previous)) {
-        SendToWindow(old, WM_NCACTIVATE, FALSE, 0);
-        SendToWindow(old, WM_ACTIVATE, WA_INACTIVE, 0);
-    }
-    m.active = nullptr;
-    const std::vector<HWND> all = m.topLevel;
-    for (HWND h : all) SendToWindow(LookUpOwnWindow(h), WM_ACTIVATEAPP, FALSE, 0);
-    if (m.focus != nullptr) {
-        const HWND focus = m.focus;
-        m.focus = nullptr;
-        SendToWindow(LookUpOwnWindow(focus), WM_KILLFOCUS, 0, 0);
-    }
-}
-
-// ---- Rectangles ----------------------------------------------------------
 
 bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -437,8 +256,6 @@ void ResetWindowManager() {
 }  // namespace w32
 
 using namespace w32;
-
-// ---- The API -----------------------------------------------------------------
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     if (windowClass == nullptr || windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
@@ -551,163 +368,6 @@ HWND WINAPI GetParent(HWND window) {
     return w->parent;
 }
 
-BOOL WINAPI ShowWindow(HWND window, int command) {
-    Window* w = LookUpOwnWindow(window);
-    if (w == nullptr) return FALSE;
-    const BOOL wasVisible = w->visible ? TRUE : FALSE;
-    if (command == SW_HIDE) {
-        HideWindow(w);
-    } else {
-        ShowAndActivate(w, command != SW_SHOWNA && command != SW_SHOWNOACTIVATE);
-    }
-    return wasVisible;
-}
-
-BOOL WINAPI UpdateWindow(HWND window) {
-    Window* w = LookUpOwnWindow(window);
-    if (w == nullptr) return FALSE;
-    if (w->invalid && ReallyVisible(w)) SendToWindow(w, WM_PAINT, 0, 0);
-    if ((w = LookUpOwnWindow(window)) != nullptr) Validate(w);
-    return TRUE;
-}
-
-BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
-    if (window == nullptr) {
-        const std::vector<HWND> all = Manager().topLevel;
-        for (HWND h : all) InvalidateWindow(LookUpOwnWindow(h), nullptr, erase != FALSE, true);
-        return TRUE;
-    }
-    Window* w = LookUpOwnWindow(window);
-    if (w == nullptr) return FALSE;
-    InvalidateWindow(w, rect, erase != FALSE, false);
-    return TRUE;
-}
-
-BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
-    Window* w = LookUpOwnWindow(window);
-    if (w == nullptr) return FALSE;
-    const BOOL wasDisabled = w->enabled ? FALSE : TRUE;
-    const bool now = enable != FALSE;
-    if (w->enabled != now) {
-        w->enabled = now;
-        if (now) {
-            w->style &= ~static_cast<DWORD>(WS_DISABLED);
-        } else {
-            w->style |= WS_DISABLED;
-            if (Manager().focus != nullptr && IsDescendantOrSelf(Manager().focus, window)) SetFocus(nullptr);
-        }
-        SendToWindow(w, WM_ENABLE, now ? TRUE : FALSE, 0);
-    }
-    return wasDisabled;
-}
-
-BOOL WINAPI IsWindowEnabled(HWND window) {
-    Window* w = LookUpWindow(window);
-    return w != nullptr && (w->foreign || w->enabled) ? TRUE : FALSE;
-}
-
-BOOL WINAPI IsWindowVisible(HWND window) {
-    Window* w = LookUpWindow(window);
-    return w != nullptr && ReallyVisible(w) ? TRUE : FALSE;
-}
-
-HWND WINAPI SetFocus(HWND window) {
-    WindowManager& m = Manager();
-    const HWND previous = m.focus;
-    if (window == nullptr) {
-        m.focus = nullptr;
-        if (previous != nullptr) SendToWindow(LookUpOwnWindow(previous), WM_KILLFOCUS, 0, 0);
-        return previous;
-    }
-    Window* w = LookUpOwnWindow(window);
-    if (w == nullptr || w->destroying) return nullptr;
-    if (previous == window) return previous;
-    // Focusing a window of a shown, inactive top-level window activates it.
-    Window* top = TopLevelOf(w);
-    if (top != nullptr && !top->foreign && top->visible && m.active != top->handle) ActivateWindow(top);
-    if (LookUpOwnWindow(window) == nullptr || m.focus == window) return previous;
-    const HWND old = m.focus;
-    m.focus = window;
-    if (old != nullptr) SendToWindow(LookUpOwnWindow(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (m.focus == window) SendToWindow(LookUpOwnWindow(window), WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-    return previous;
-}
-
-HWND WINAPI GetFocus(void) { return Manager().focus; }
-HWND WINAPI GetActiveWindow(void) { return Manager().active; }
-
-namespace {
-
-bool ForeignTextOf(Window* w, std::string* text) {
-    std::string className;
-    return CurrentDisplay().ForeignWindowText(w->native, text, &className);
-}
-
-bool ClassMatches(Window* w, LPCSTR className) {
-    if (className == nullptr) return true;
-    if (w->foreign) {
-        std::string title, foreignClass;
-        if (!CurrentDisplay().ForeignWindowText(w->native, &title, &foreignClass)) return false;
-        return !IS_INTRESOURCE(className) && SameClassName(foreignClass, className);
-    }
-    if (IS_INTRESOURCE(className)) return w->windowClass->atom == static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(className));
-    return SameClassName(w->windowClass->name, className);
-}
-
-// Top-level windows in z-order: ours first, then other programs'.
-std::vector<HWND> AllTopLevelWindows() {
-    std::vector<HWND> all;
-    for (HWND h : Manager().topLevel) {
-        Window* w = LookUpOwnWindow(h);
-        if (w != nullptr && !w->destroying) all.push_back(h);
-    }
-    for (NativeId id : CurrentDisplay().ForeignTopLevelWindows()) {
-        if (id != 0 && id < kFirstWindowHandle) all.push_back(HandleOf(static_cast<std::uintptr_t>(id)));
-    }
-    return all;
-}
-
-}  // namespace
-
-HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
-    for (HWND h : AllTopLevelWindows()) {
-        Window* w = LookUpWindow(h);
-        if (w == nullptr || !ClassMatches(w, className)) continue;
-        if (windowName != nullptr) {
-            std::string text = w->text;
-            if (w->foreign && !ForeignTextOf(w, &text)) continue;
-            if (text != windowName) continue;
-        }
-        return h;
-    }
-    return nullptr;
-}
-
-BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
-    if (callback == nullptr) return FALSE;
-    for (HWND h : AllTopLevelWindows()) {
-        if (LookUpWindow(h) == nullptr) continue;
-        if (!callback(h, lParam)) return FALSE;
-    }
-    return TRUE;
-}
-
-int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size) {
-    if (buffer == nullptr || size <= 0) return 0;
-    buffer[0] = '\0';
-    Window* w = LookUpWindow(window);
-    if (w == nullptr) return 0;
-    if (w->foreign) {
-        std::string text;
-        if (!ForeignTextOf(w, &text)) return 0;
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-        return static_cast<int>(n);
-    }
-    return static_cast<int>(SendToWindow(w, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
-}
-
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
     Window* w = LookUpOwnWindow(window);
     if (w == nullptr) return FALSE;
@@ -728,36 +388,6 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     if (w == nullptr || rect == nullptr) return FALSE;
     *rect = ClientRect(w);
     return TRUE;
-}
-
-HDC WINAPI GetDC(HWND window) {
-    DrawTarget target;
-    if (window == nullptr) {
-        POINT origin = {0, 0};
-        Framebuffer* pixels = CurrentDisplay().Pixels(0, &origin);
-        if (pixels == nullptr) return nullptr;
-        target.pixels = pixels;
-        target.origin = origin;
-        target.clip = RECT{0, 0, pixels->width, pixels->height};
-        return NewDeviceContext(nullptr, target);
-    }
-    Window* w = LookUpWindow(window);
-    if (w == nullptr || !MakeDrawTarget(w, &target)) return nullptr;
-    return NewDeviceContext(window, target);
-}
-
-int WINAPI ReleaseDC(HWND, HDC dc) {
-    DeviceContext* context = LookUpDeviceContext(dc);
-    if (context == nullptr) return 0;
-    if (!RectEmpty(context->dirty)) {
-        POINT nativeOrigin = {0, 0};
-        if (CurrentDisplay().Pixels(context->target.native, &nativeOrigin) != nullptr) {
-            CurrentDisplay().Present(context->target.native,
-                                     OffsetRectBy(context->dirty, -nativeOrigin.x, -nativeOrigin.y));
-        }
-    }
-    DeleteDeviceContext(dc);
-    return 1;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

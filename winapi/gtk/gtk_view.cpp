@@ -1,4 +1,13 @@
-// The GTK 3 view of the dialog manager's dialogs.
+// The GTK 3 view of the dialog manager's dialogs (gtk_view.h): the
+// toolkit's start, the widgets for each control kind, their placement and
+// the widening of a dialog where a text does not fit, and the way back from
+// every widget signal to the control's message.
+// Limitations: X11 only (the toolkit is held to its x11 backend, on the
+// layer's display); the fonts are the toolkit's, not Windows' ones.
+// Depends on GTK 3 and fontconfig.
+// Longer than most files: it is one class, the view of one dialog, whose
+// widgets, signals and layout share its state; cut apart, each piece would
+// need the whole of it.
 #include "winapi/gtk/gtk_view.h"
 
 #include <fontconfig/fontconfig.h>
@@ -13,6 +22,7 @@
 #include <vector>
 
 #include "winapi/core/dialog_manager.h"
+#include "winapi/core/kernel_host.h"
 #include "winapi/core/windows.h"
 #include "winapi/headless/headless.h"
 
@@ -23,6 +33,9 @@ namespace {
 std::string DisplayName;
 enum class ToolkitState { NotStarted, Running, Failed };
 ToolkitState Toolkit = ToolkitState::NotStarted;
+
+// The name our style sheet picks the dialogs' widgets by.
+std::string DialogWidgetName() { return CurrentProgramNames().name + "-dialog"; }
 
 bool StartToolkit() {
     if (Toolkit == ToolkitState::NotStarted) {
@@ -196,7 +209,7 @@ public:
         // widened until every text fits, keeping the template's layout.
         ApplyStyle(t);
         GtkWidget* probe = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_widget_set_name(probe, "tessivane-dialog");
+        gtk_widget_set_name(probe, DialogWidgetName().c_str());
         GtkWidget* fixed = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(probe), fixed);
         for (const DialogItemTemplate& item : t.items) {
@@ -244,7 +257,7 @@ public:
         gtk_window_set_title(GTK_WINDOW(window_), Cp932ToUtf8(t.caption).c_str());
         gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
         gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
-        gtk_widget_set_name(window_, "tessivane-dialog");
+        gtk_widget_set_name(window_, DialogWidgetName().c_str());
         fixed_ = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(window_), fixed_);
         gtk_widget_set_size_request(fixed_, d->rect.right - d->rect.left, d->rect.bottom - d->rect.top);
@@ -342,18 +355,19 @@ private:
         if (css_ != nullptr) return;
         css_ = gtk_css_provider_new();
         const int points = t.pointSize > 0 ? t.pointSize : 9;
+        const std::string id = "#" + DialogWidgetName();
         const std::string css =
-            "#tessivane-dialog, #tessivane-dialog * { font-family: \"" + family_ + "\"; font-size: " +
+            id + ", " + id + " * { font-family: \"" + family_ + "\"; font-size: " +
             std::to_string(points) +
-            "pt; }\n"
-            "#tessivane-dialog button { padding: 0px 2px; min-height: 0px; min-width: 0px; }\n"
-            "#tessivane-dialog button.arrow { padding: 0px; min-height: 0px; min-width: 0px; border-radius: 0px; }\n"
-            "#tessivane-dialog checkbutton { padding: 0px; min-height: 0px; }\n"
-            "#tessivane-dialog check { min-width: 11px; min-height: 11px; margin: 0px 3px 0px 0px; }\n"
-            "#tessivane-dialog entry { min-height: 0px; padding: 0px 2px; }\n"
-            "#tessivane-dialog scale { padding: 0px; min-height: 0px; }\n"
-            "#tessivane-dialog scale slider { min-width: 10px; min-height: 16px; margin: -6px 0px; }\n"
-            "#tessivane-dialog frame > border { border-radius: 0px; }\n";
+            "pt; }\n" +
+            id + " button { padding: 0px 2px; min-height: 0px; min-width: 0px; }\n" +
+            id + " button.arrow { padding: 0px; min-height: 0px; min-width: 0px; border-radius: 0px; }\n" +
+            id + " checkbutton { padding: 0px; min-height: 0px; }\n" +
+            id + " check { min-width: 11px; min-height: 11px; margin: 0px 3px 0px 0px; }\n" +
+            id + " entry { min-height: 0px; padding: 0px 2px; }\n" +
+            id + " scale { padding: 0px; min-height: 0px; }\n" +
+            id + " scale slider { min-width: 10px; min-height: 16px; margin: -6px 0px; }\n" +
+            id + " frame > border { border-radius: 0px; }\n";
         gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

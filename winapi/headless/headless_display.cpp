@@ -1,5 +1,8 @@
 // The headless display: memory screen, virtual clock, scripted events,
-// host windows.
+// host windows (headless.h says how they behave).
+// Limitations: no real time (the clock moves only with the polls), one
+// screen-sized framebuffer for every window, no message box but a line on
+// standard error. Depends on nothing but the standard library.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -139,7 +142,8 @@ void HeadlessDisplay::WaitForEvent(std::uint32_t milliseconds) {
     // End the run instead of waiting for good.
     if (milliseconds != 0xFFFFFFFFu || !scheduled_.empty() || !ready_.empty() || stuck_) return;
     stuck_ = true;
-    std::fputs("tessivane: the headless run waits for input that will never come; ending it\n", stderr);
+    std::fprintf(stderr, "%s: the headless run waits for input that will never come; ending it\n",
+                 CurrentProgramNames().name.c_str());
     DisplayEvent terminate;
     terminate.kind = EventKind::Terminate;
     ready_.push_back(terminate);

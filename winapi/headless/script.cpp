@@ -1,9 +1,11 @@
-// The headless input script: "key@10,move:5:5@20,down:right@250ms,gone@40".
+// The headless input script: "key@10,move:5:5@20,down:right@250ms,gone@40",
+// parsed into the events the headless display delivers (headless.h gives
+// the grammar). Depends on nothing but the standard library.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "winapi/core/front_end.h"
+#include "winapi/core/numbers.h"
 #include "winapi/headless/headless.h"
 #include "winapi/win32.h"
 

@@ -1,7 +1,7 @@
 // The X11 display backend: the layer's windows, input and pixels on a real
 // X server, and the XScreenSaver conventions of a hack.
 //
-// The front end (winapi/main.cpp) takes the X11 options from its command
+// The front end (the program's entry point) takes the X11 options from its command
 // line with ParseX11Option and X11OptionsFromEnvironment, opens the display
 // with CreateX11Display and hands it to w32::SetDisplay. For the modes that
 // draw into a window that is not the program's own (-root, -window-id,
@@ -47,7 +47,7 @@ NativeId X11TargetWindow(Display& display);
 // root: the window XSCREENSAVER_WINDOW names when it is set), "-window",
 // "--window", "-window-id ID", "--window-id ID" (decimal or 0x hex),
 // "-fps", "--fps", "-display NAME", "--display NAME" (-delay is a
-// setting of the run: hack_options.h). Returns the number of arguments it took (1 or 2),
+// setting of the run, the front end's). Returns the number of arguments it took (1 or 2),
 // 0 when argv[index] is no X11 option, -1 when its value is missing or bad.
 int ParseX11Option(int argc, char** argv, int index, X11Options* options);
 

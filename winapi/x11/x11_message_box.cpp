@@ -3,6 +3,8 @@
 // the screen, modal for the whole program.
 #include "winapi/x11/x11_message_box.h"
 
+#include "winapi/core/kernel_host.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -132,10 +134,10 @@ bool RunMessageBox(::Display* display, const MessageBoxRequest& request, std::de
     const char* title = request.caption ? request.caption : "Error";
     XStoreName(display, window, title);
     XClassHint classHint;
-    char resName[] = "tessivane-message";
-    char resClass[] = "Tessivane";
-    classHint.res_name = resName;
-    classHint.res_class = resClass;
+    std::string resName = CurrentProgramNames().name + "-message";
+    std::string resClass = CurrentProgramNames().resourceClass;
+    classHint.res_name = resName.data();
+    classHint.res_class = resClass.data();
     XSetClassHint(display, window, &classHint);
     XSizeHints* sizeHints = XAllocSizeHints();
     if (sizeHints) {

@@ -26,14 +26,14 @@
 #include <vector>
 
 #include "winapi/core/display.h"
-#include "winapi/core/front_end.h"
+#include "linux/front_end.h"
 #include "winapi/core/kernel_host.h"
-#include "winapi/core/png_file.h"
+#include "linux/png_file.h"
 #include "winapi/core/windows.h"
 #include "winapi/gtk/gtk_view.h"
 #include "winapi/headless/headless.h"
 #include "winapi/win32.h"
-#include "winapi/x11/hack_options.h"
+#include "linux/hack_options.h"
 #include "winapi/x11/x11_display.h"
 
 namespace {
@@ -114,6 +114,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the layer shows of the program: the prefix of its messages, the
+    // X class of its windows, its configuration folder.
+    w32::SetProgramNames({"tessivane", "Tessivane", "Tessivane Vol.1"});
     bool headless = false;
     w32::HeadlessOptions headlessOptions;
     bool previewHost = false;

@@ -1,7 +1,7 @@
 // Snapshots of a framebuffer as PNG files: true colour as RGB, a palette
 // display as an indexed image carrying its realised palette.
-#ifndef TESSIVANE_WINAPI_CORE_PNG_FILE_H
-#define TESSIVANE_WINAPI_CORE_PNG_FILE_H
+#ifndef TESSIVANE_LINUX_PNG_FILE_H
+#define TESSIVANE_LINUX_PNG_FILE_H
 
 #include "winapi/core/display.h"
 

@@ -1,6 +1,6 @@
-// Pieces of the Linux front end (winapi/main.cpp) that tests use too.
-#ifndef TESSIVANE_WINAPI_CORE_FRONT_END_H
-#define TESSIVANE_WINAPI_CORE_FRONT_END_H
+// Pieces of the Linux front end (linux/main.cpp) that tests use too.
+#ifndef TESSIVANE_LINUX_FRONT_END_H
+#define TESSIVANE_LINUX_FRONT_END_H
 
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winapi/core/display.h"
+#include "winapi/core/numbers.h"
 
 namespace w32 {
 
@@ -17,17 +18,6 @@ namespace w32 {
 std::string Win32CommandLine(const std::string& program, const std::vector<std::string>& arguments);
 // The same without the program name: WinMain's command-line argument.
 std::string Win32CommandTail(const std::vector<std::string>& arguments);
-
-// A whole text that is a decimal integer from min to max: digits, after a
-// minus sign where min is negative; no blanks, no plus sign, no base.
-bool ParseDecimal(std::string_view text, long long min, long long max, long long* value);
-
-// Window positions and sizes the front end takes: positions as the 16 bits
-// of X's and of Windows' mouse coordinates, so that no sum of a position,
-// a size and a screen's size can overflow.
-constexpr int kLargestScreen = 16384;
-constexpr int kLowestPosition = -32768;
-constexpr int kHighestPosition = 32767;
 
 // "WxH" (1..16384 each), or with `x` and `y` given also "WxH+X+Y" (X and Y
 // from -32768 to 32767, a negative one written "+-N").

@@ -9,8 +9,8 @@
 // Vol1 of that file during this run (winapi/core/profile_overrides.h):
 // held in memory, so nothing is written and nothing can be left behind,
 // and the user's own file is never changed.
-#ifndef TESSIVANE_WINAPI_X11_HACK_OPTIONS_H
-#define TESSIVANE_WINAPI_X11_HACK_OPTIONS_H
+#ifndef TESSIVANE_LINUX_HACK_OPTIONS_H
+#define TESSIVANE_LINUX_HACK_OPTIONS_H
 
 
 namespace w32 {

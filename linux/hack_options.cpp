@@ -1,6 +1,6 @@
 // XScreenSaver's settings options: parsing them, and making them this run's
 // profile overrides.
-#include "winapi/x11/hack_options.h"
+#include "linux/hack_options.h"
 
 #include <cerrno>
 #include <cstdio>

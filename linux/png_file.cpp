@@ -1,4 +1,6 @@
-#include "winapi/core/png_file.h"
+// Snapshots of a framebuffer as PNG files, written whole or not at all
+// (through the layer's atomic file). Depends on libpng.
+#include "linux/png_file.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 // Pieces of the Linux front end: the Win32 command line, screen sizes, and
 // the display wrapper that ends a run after a number of loop passes.
-#include "winapi/core/front_end.h"
+#include "linux/front_end.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,26 +85,6 @@ std::string Win32CommandLine(const std::string& program, const std::vector<std::
     std::string line = QuoteArgument(program);
     if (!arguments.empty()) line += " " + Win32CommandTail(arguments);
     return line;
-}
-
-bool ParseDecimal(std::string_view text, long long min, long long max, long long* value) {
-    std::size_t i = 0;
-    const bool negative = min < 0 && !text.empty() && text[0] == '-';
-    if (negative) ++i;
-    if (i == text.size()) return false;
-    // Magnitudes are gathered as unsigned and stop once past the bound.
-    const unsigned long long limit =
-        negative ? 0ull - static_cast<unsigned long long>(min) : static_cast<unsigned long long>(max < 0 ? 0 : max);
-    unsigned long long magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
-        if (magnitude > limit) return false;
-    }
-    const long long v = negative ? static_cast<long long>(0ull - magnitude) : static_cast<long long>(magnitude);
-    if (v < min || v > max) return false;
-    *value = v;
-    return true;
 }
 
 bool ParseScreenSize(const char* text, int* width, int* height, int* x, int* y) {
