@@ -304,9 +304,9 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
             program = Program(xvfb, ["-root", "-delay", "200000"] + args, config_dir=config)
             try:
                 wait_until_drawn(xvfb, root, program, at_least=50)
-                # About five more frames, so that a sphere cut by the screen's
-                # edge does not decide alone.
-                time.sleep(1.5)
+                # About fifteen more frames (fewer on a loaded machine), so
+                # that a sphere cut by the screen's edge does not decide alone.
+                time.sleep(3.0)
                 _, lit[name] = colours(xvfb, root)
                 # A daemon or a shutdown may end a hack with SIGKILL: the
                 # options must have left nothing to clean up.
