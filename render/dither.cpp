@@ -38,9 +38,8 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     job.Out = SurfaceBits(s.DitherImage);
     job.Width = width;
     job.Height = DibHeight(source);
-    // Both surfaces are 8-bit and of one size: rows of the width rounded up
-    // to whole 32-bit words.
-    job.Stride = (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4;
+    // Both surfaces are 8-bit and of one size.
+    job.Stride = DibStride(source);
     // The phases modulo 8 are the low bits of the two's-complement sums,
     // which is the floor remainder also left of the window; the sums wrap in
     // unsigned arithmetic, where those bits are still right.

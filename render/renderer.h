@@ -2,6 +2,7 @@
 #ifndef TESSIVANE_RENDER_RENDERER_H
 #define TESSIVANE_RENDER_RENDERER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "winapi/win32.h"
@@ -19,6 +20,9 @@ bool ImportPalette(DibSurface* surface, HPALETTE palette, std::int32_t mode);
 void FreeSurface(DibSurface*& surface);
 std::int32_t DibWidth(const DibSurface* surface);
 std::int32_t DibHeight(const DibSurface* surface);
+// Bytes from one pixel row to the next: the row's bits rounded up to whole
+// 32-bit words.
+std::ptrdiff_t DibStride(const DibSurface* surface);
 std::uint32_t DibDepth(const DibSurface* surface);
 std::uint32_t DibCompression(const DibSurface* surface);
 

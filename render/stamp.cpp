@@ -16,19 +16,16 @@
 
 namespace {
 
-// Surface rows are the width rounded up to whole 32-bit words.
-std::ptrdiff_t RowStride(std::int32_t width) { return (static_cast<std::ptrdiff_t>(width) + 3) / 4 * 4; }
-
 const std::int16_t ZeroLine[kLineCells] = {};
 
-// The first cell of line `line` of the sphere's lines `own` (lineCount of
-// them), or of that line shifted by `across` lines and `along` cells, as an
-// occluder reads it: zeros where the shifted line lies outside the table,
-// or where there is no occluder.
+// The first cell of line `line` of the sphere's lines `own`.
 const std::int16_t* LineAt(const SphereLines& lines, const std::int16_t* own, std::int32_t line) {
     return own + static_cast<std::ptrdiff_t>(line) * lines.Stride + lines.Pad;
 }
 
+// The first cell of that line shifted by `across` lines and `along` cells,
+// as an occluder reads it: zeros where the shifted line lies outside the
+// lineCount lines of the table, or where there is no occluder.
 const std::int16_t* ShiftedLine(const SphereLines& lines, const std::int16_t* own, bool present, std::int32_t along,
                                 std::int32_t across, std::int32_t line, std::int32_t lineCount) {
     const std::int64_t from = std::int64_t(line) - across;
@@ -62,7 +59,8 @@ void StampSphere(std::int32_t offsetX, std::int32_t offsetY, bool drawPixels) {
     RendererState& s = Renderer;
     const std::int32_t width = s.SurfaceWidth;
     const std::int32_t height = s.SurfaceHeight;
-    const std::ptrdiff_t stride = RowStride(width);
+    // The shade and mask surfaces are of one size.
+    const std::ptrdiff_t stride = DibStride(s.ShadeImage);
     BYTE* shadeBits = SurfaceBits(s.ShadeImage);
     BYTE* maskBits = SurfaceBits(s.MaskImage);
     // The table cells whose sprite cell lies inside the sprite; the offsets
@@ -93,7 +91,7 @@ void ComposeSprite(const std::int32_t (*occluders)[2], std::int32_t count) {
     const SphereLines& lines = s.Lines;
     const std::int32_t width = s.SurfaceWidth;
     const std::int32_t height = s.SurfaceHeight;
-    const std::ptrdiff_t stride = RowStride(width);
+    const std::ptrdiff_t stride = DibStride(s.ShadeImage);  // the mask's too
     // Occluder k's height at sprite cell (x, y) is the table's at (x - dx[k],
     // y - dy[k]).
     const bool present[2] = {count > 0, count > 1};

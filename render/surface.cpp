@@ -110,6 +110,11 @@ std::int32_t DibWidth(const DibSurface* surface) { return ReadHeader(surface).bi
 
 std::int32_t DibHeight(const DibSurface* surface) { return ReadHeader(surface).biHeight; }
 
+std::ptrdiff_t DibStride(const DibSurface* surface) {
+    const BITMAPINFOHEADER header = ReadHeader(surface);
+    return static_cast<std::ptrdiff_t>(RowStride(header.biWidth, header.biBitCount));
+}
+
 std::uint32_t DibDepth(const DibSurface* surface) { return ReadHeader(surface).biBitCount; }
 
 std::uint32_t DibCompression(const DibSurface* surface) { return ReadHeader(surface).biCompression; }
