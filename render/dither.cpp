@@ -28,15 +28,14 @@ void DitherRowsPlain(const DitherJob& job) {
     }
 }
 
-void DitherToHalftone(std::int32_t x, std::int32_t y) {
+DitherJob SpriteDitherJob(std::int32_t x, std::int32_t y) {
     RendererState& s = Renderer;
     DibSurface* source = s.ShadeImage;
-    const std::int32_t width = DibWidth(source);
     DitherJob job;
     job.Ramp = s.ColourRamp;
     job.Shades = SurfaceBits(source);
     job.Out = SurfaceBits(s.DitherImage);
-    job.Width = width;
+    job.Width = DibWidth(source);
     job.Height = DibHeight(source);
     // Both surfaces are 8-bit and of one size.
     job.Stride = DibStride(source);
@@ -45,5 +44,7 @@ void DitherToHalftone(std::int32_t x, std::int32_t y) {
     // unsigned arithmetic, where those bits are still right.
     job.ColumnBase = static_cast<std::uint32_t>(x);
     job.RowBase = static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(s.SurfaceHeight);
-    DitherFormList[0].Rows(job);
+    return job;
 }
+
+void DitherToHalftone(std::int32_t x, std::int32_t y) { DitherFormList[0].Rows(SpriteDitherJob(x, y)); }

@@ -123,6 +123,10 @@ struct DitherJob {
 };
 using DitherRows = void (*)(const DitherJob& job);
 
+// The renderer's sprite as DitherToHalftone(x, y) dithers it: ShadeImage
+// into DitherImage through ColourRamp, at the phases of window position (x, y).
+DitherJob SpriteDitherJob(std::int32_t x, std::int32_t y);
+
 // The rule, one pixel at a time.
 void DitherRowsPlain(const DitherJob& job);
 

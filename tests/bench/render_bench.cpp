@@ -93,9 +93,6 @@ void BM_DitherNewRamp(benchmark::State& state) {
     const int step = (radius / 3) * 2;
     const std::int32_t occluders[2][2] = {{-step, -step / 2}, {-2 * step, -step / 3}};
     ComposeSprite(occluders, 2);
-    const int w = Renderer.SurfaceWidth, h = Renderer.SurfaceHeight;
-    DitherJob job = {Renderer.ColourRamp, SurfaceBits(Renderer.ShadeImage), SurfaceBits(Renderer.DitherImage), w, h, w,
-                     0, 0};
     int x = -3, cycle = 0;
     for (auto _ : state) {
         ++cycle;
@@ -104,9 +101,7 @@ void BM_DitherNewRamp(benchmark::State& state) {
             Renderer.ColourRamp[k][1] = static_cast<BYTE>(k * 50 / 255);
             Renderer.ColourRamp[k][2] = static_cast<BYTE>(k * 100 / 255);
         }
-        job.ColumnBase = static_cast<std::uint32_t>(x);
-        job.RowBase = static_cast<std::uint32_t>(17 + h);
-        form.Rows(job);
+        form.Rows(SpriteDitherJob(x, 17));
         x += 5;
         benchmark::ClobberMemory();
     }

@@ -26,18 +26,7 @@ class DitherPaths : public SpriteTest, public ::testing::WithParamInterface<int>
 protected:
     // The sprite dithered at (x, y) by this form, with the phases
     // DitherToHalftone gives it.
-    void Dither(int x, int y) {
-        DitherJob job;
-        job.Ramp = Renderer.ColourRamp;
-        job.Shades = SurfaceBits(Renderer.ShadeImage);
-        job.Out = SurfaceBits(Renderer.DitherImage);
-        job.Width = Renderer.SurfaceWidth;
-        job.Height = Renderer.SurfaceHeight;
-        job.Stride = Stride(Renderer.SurfaceWidth);
-        job.ColumnBase = std::uint32_t(x);
-        job.RowBase = std::uint32_t(y) + std::uint32_t(Renderer.SurfaceHeight);
-        DitherFormList[GetParam()].Rows(job);
-    }
+    void Dither(int x, int y) { DitherFormList[GetParam()].Rows(SpriteDitherJob(x, y)); }
 
     std::uint32_t seed = 12345;
     BYTE Next() { return seed = seed * 1103515245u + 12345u, BYTE(seed >> 16); }

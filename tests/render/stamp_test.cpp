@@ -225,17 +225,7 @@ TEST_F(Stamp, CompositionAndDitherWriteNothingPastTheSurfaces) {
         const std::int32_t offsets[2][2] = {{radius / 2, -radius / 3}, {-radius, radius / 2}};
         for (const int count : {0, 2}) {
             ComposeSprite(offsets, count);
-            for (int form = 0; form < DitherFormCount; ++form) {
-                DitherJob job = {Renderer.ColourRamp,
-                                 SurfaceBits(Renderer.ShadeImage),
-                                 SurfaceBits(Renderer.DitherImage),
-                                 Renderer.SurfaceWidth,
-                                 Renderer.SurfaceHeight,
-                                 (Renderer.SurfaceWidth + 3) / 4 * 4,
-                                 3,
-                                 5};
-                DitherFormList[form].Rows(job);
-            }
+            for (int form = 0; form < DitherFormCount; ++form) DitherFormList[form].Rows(SpriteDitherJob(3, 5));
         }
         for (int k = 0; k < 3; ++k) {
             const std::size_t end = blocks[k].size() - kGuard;
