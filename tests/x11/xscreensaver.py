@@ -5,9 +5,9 @@ Usage: xscreensaver.py --program TESSIVANE --host X11_HOST --script ADD_SCRIPT -
 
 The daemon refuses to run hacks as root, so when run as root (as CI runs)
 each case makes an ordinary user of its own with useradd and runs the
-daemon, its command program and its settings program as that user; it
-exits with code 77 (skipped, with the reason) only where that user cannot
-be made. As any other user it runs them as itself. The hack is copied into
+daemon, its command program and its settings program as that user; where
+that user cannot be made the case fails with the reason. As any other user
+it runs them as itself. The hack is copied into
 a directory of that user's, put first on the daemon's PATH, and named in a
 ~/.xscreensaver of that user's.
 """
@@ -24,15 +24,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xvfb import Failure, Xvfb, check  # noqa: E402
 
 ARGS = None
-SKIP = 77
 
 # Quick and quiet: no fade, no splash, no lock, no blanking of its own.
 SETTINGS = ("mode: one\nselected: %d\ntimeout: 0:30:00\ncycle: 0:30:00\nfade: False\nunfade: False\n"
             "lock: False\nsplash: False\ndpmsEnabled: False\n")
-
-
-class Skip(Exception):
-    pass
 
 
 class User:
@@ -51,7 +46,7 @@ class User:
             except OSError as failure:
                 error = str(failure)
             if error is not None:
-                raise Skip("XScreenSaver refuses to run hacks as root, and no ordinary user could be made "
+                raise Failure("XScreenSaver refuses to run hacks as root, and no ordinary user could be made "
                            "to run it (useradd: %s)" % error)
             self.made = name
             entry = pwd.getpwnam(name)
@@ -232,7 +227,12 @@ def case_daemon_runs_the_hack_on_its_window(session):
         if round_ == 0:
             print("screenshot:", screenshot(session.xvfb, "xscreensaver-daemon"))
         session.command("-deactivate")
-        check(wait_for(lambda: not alive(pid), 1.0, 0.02), "the hack was still running 1 s after -deactivate")
+        # The daemon ends the hack with SIGTERM; the margin is for a loaded
+        # machine and for a sanitizer build's checks at exit.
+        started = time.monotonic()
+        check(wait_for(lambda: not alive(pid), 5.0, 0.02),
+              "the hack was still running 5 s after -deactivate: %s" % session.log_text())
+        print("the hack ended %.2f s after -deactivate" % (time.monotonic() - started))
         check(wait_for(lambda: not hacks(session.xvfb), 1.0), "a hack was left: %s" % hacks(session.xvfb))
 
 
@@ -290,9 +290,6 @@ def main():
         # The settings program's window, preview and all, fits on this screen.
         session = Session("1280x1024x24")
         CASES[ARGS.case](session)
-    except Skip as skip:
-        print("SKIP:", skip)
-        return SKIP
     except Failure as failure:
         print("FAIL:", failure)
         return 1
