@@ -455,27 +455,33 @@ def case_dissolve_is_seen(xvfb):
     program = Program(xvfb, ["/s"], config_dir=config)
     try:
         wait_until_drawn(xvfb, root, program, at_least=50)
+        # One process samples the screen as fast as it can read it, so that
+        # a loaded machine still sees the dissolve in many samples.
+        watch = subprocess.Popen([ARGS.host, "watch", str(root), "2.5"], env=xvfb.env, stdout=subprocess.PIPE,
+                                 text=True)
         samples = []
-        start = time.monotonic()
         shot = None
-        while time.monotonic() < start + 2.5:
-            samples.append((time.monotonic() - start, colours(xvfb, root)[1]))
+        for line in watch.stdout:
+            t, n = line.split()
+            samples.append((float(t), int(n)))
             most = max(n for _, n in samples)
             if shot is None and 0.2 * most < samples[-1][1] < 0.6 * most:
                 shot = screenshot(xvfb, "dissolve")  # half way
                 print("screenshot:", shot)
+        check(watch.wait() == 0 and samples, "the screen could not be sampled")
         lit = [n for _, n in samples]
         # The lit area only grows between clears: the first fall to less
         # than 40 % of the most so far is a clear.
         dip = next((i for i in range(1, len(lit)) if lit[i] < 0.4 * max(lit[:i])), None)
-        check(dip is not None, "no clear within 2.5 s: %s" % lit)
+        check(dip is not None, "no clear within 2.5 s: %s" % lit[::max(1, len(lit) // 40)])
         top = max(lit[:dip])
         first = max(i for i in range(dip) if lit[i] >= 0.9 * top)
         black = next((i for i in range(dip, len(lit)) if lit[i] <= 0.1 * top), dip)
         took = samples[black][0] - samples[first][0]
         between = [n for n in lit[first:black] if 0.1 * top < n < 0.9 * top]
         print("the dissolve took %.2f s, %d samples in between" % (took, len(between)))
-        check(took > 0.2 and len(between) >= 3, "the dissolve was not seen: %s" % lit[first:black + 1])
+        seen = lit[first:black + 1]
+        check(took > 0.2 and len(between) >= 3, "the dissolve was not seen: %s" % seen[::max(1, len(seen) // 40)])
         tool(xvfb, "xdotool", "key", "space")
         check(program.wait() == 0, "exit code %s" % program.process.returncode)
     finally:

@@ -9,12 +9,17 @@
 //                                 pixels that are not black.
 //   x11_host outside ID X Y W H   the same, for the pixels outside that
 //                                 rectangle of the window.
+//   x11_host watch ID SECONDS     for SECONDS, prints "T LIT" for one sample
+//                                 after another: the seconds since the start
+//                                 and the window's pixels that are not black.
 //   x11_host close ID             asks the window to close, as a window
 //                                 manager's close box does (WM_DELETE_WINDOW).
 //   x11_host exists ID            exit code 0 when the window exists.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +87,49 @@ int Colours(Display* display, Window window, bool outside = false, int ox = 0, i
     return 0;
 }
 
+// The window's pixels that are not black, or -1 where it cannot be read.
+long LitPixels(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || g_error) return -1;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const unsigned long black = BlackPixel(display, DefaultScreen(display));
+    const unsigned long planes = image->red_mask | image->green_mask | image->blue_mask;
+    const std::uint32_t one = 1;
+    const bool littleHost = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    const bool raw = image->bits_per_pixel == 32 && image->byte_order == (littleHost ? LSBFirst : MSBFirst);
+    long lit = 0;
+    for (int y = 0; y < image->height; ++y) {
+        if (raw) {
+            // Read straight from the rows: a sample must be quick.
+            const char* row = image->data + static_cast<long>(y) * image->bytes_per_line;
+            for (int x = 0; x < image->width; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, row + 4 * x, 4);
+                lit += (pixel & planes) != (black & planes);
+            }
+        } else {
+            for (int x = 0; x < image->width; ++x) lit += XGetPixel(image, x, y) != black;
+        }
+    }
+    XDestroyImage(image);
+    return lit;
+}
+
+int Watch(Display* display, Window window, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (;;) {
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (t > seconds) return 0;
+        const long lit = LitPixels(display, window);
+        if (lit < 0) return Fail("cannot read the window");
+        std::printf("%.4f %ld\n", t, lit);
+        std::fflush(stdout);
+    }
+}
+
 int Close(Display* display, Window window) {
     XEvent message;
     std::memset(&message, 0, sizeof message);
@@ -99,7 +147,7 @@ int Close(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Fail("usage: x11_host window W H [TITLE] | colours ID | close ID | exists ID");
+    if (argc < 3) return Fail("usage: x11_host window W H [TITLE] | colours ID | watch ID SECONDS | close ID | exists ID");
     Display* display = XOpenDisplay(nullptr);
     if (!display) return Fail("cannot open the display");
     XSetErrorHandler(OnError);
@@ -113,6 +161,7 @@ int main(int argc, char** argv) {
         else if (command == "outside" && argc >= 7)
             result = Colours(display, window, true, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                              std::atoi(argv[6]));
+        else if (command == "watch" && argc >= 4) result = Watch(display, window, std::atof(argv[3]));
         else if (command == "close") result = Close(display, window);
         else if (command == "exists") {
             XWindowAttributes attributes;
