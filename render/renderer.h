@@ -32,14 +32,18 @@ constexpr int kSpheres = 31;     // spheres the history has room for; only spher
 
 // The sphere tables once more, line by line, for the frame's composition
 // (ComposeSprite): heights and shades by sprite row, and heights by sprite
-// column. A line of heights is Pad cells of zeros, the line's cells, and
-// zeros up to the next line, Stride cells on: a line read shifted by an
-// earlier position's offset (always less than Pad) reads 0 wherever the
-// table has no cell. Pad is the sprite's height, the larger of its sizes,
-// and the lines lie close together, so that a frame's reads stay within a
-// few cache lines of each other. Heights never exceed 100 x the largest
-// radius, far inside 16 bits. BuildSphereTables makes them with the tables.
-constexpr int kLineCells = 3 * kTableSize;  // the longest stride
+// column. A line of heights is Pad cells of zeros and the line's cells,
+// Stride (twice Pad) cells from one line to the next, and the last line is
+// followed by Pad zeros: a line read shifted by an earlier position's
+// offset (always less than Pad) reads 0 wherever the table has no cell,
+// the zeros after a line being the next one's Pad. Pad is the sprite's
+// height, the larger of its sizes, and the lines lie close together, so
+// that a frame's reads stay within a few cache lines of each other.
+// Heights never exceed 100 x the largest radius, far inside 16 bits.
+// BuildSphereTables makes them with the tables.
+// Room for every line: the largest sprite, 298 cells high, takes 297
+// strides of 596 cells and its last line 894 (a Pad, its cells, a Pad).
+constexpr int kLineCells = 2 * kTableSize;
 struct SphereLines {
     std::int32_t Pad;
     std::int32_t Stride;

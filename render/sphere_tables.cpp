@@ -22,7 +22,7 @@ void BuildSphereLines(RendererState& s) {
     const std::int32_t w = s.SurfaceWidth, h = s.SurfaceHeight;
     std::memset(&lines, 0, sizeof lines);
     lines.Pad = h;
-    lines.Stride = 3 * h;
+    lines.Stride = 2 * h;
     for (std::int32_t x = 0; x < w; ++x) {
         for (std::int32_t y = 0; y < h; ++y) {
             const std::int16_t height = static_cast<std::int16_t>(s.HeightTable[x][y]);
