@@ -64,18 +64,28 @@ int HostWindow(Display* display, int width, int height, const char* title) {
     return 0;
 }
 
+// The window's pixels, or null with the reason on standard error.
+XImage* ReadWindow(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || g_error) {
+        Fail("no such window");
+        return nullptr;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) Fail("cannot read the window");
+    return image;
+}
+
 // Counts over the whole window, or (outside) only the pixels outside the
 // rectangle x, y, w, h of it.
 int Colours(Display* display, Window window, bool outside = false, int ox = 0, int oy = 0, int ow = 0, int oh = 0) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || g_error) return Fail("no such window");
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return Fail("cannot read the window");
+    XImage* image = ReadWindow(display, window);
+    if (!image) return 2;
     std::set<unsigned long> distinct;
     long lit = 0;
-    for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x) {
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
             if (outside && x >= ox && x < ox + ow && y >= oy && y < oy + oh) continue;
             const unsigned long pixel = XGetPixel(image, x, y);
             distinct.insert(pixel);
@@ -87,18 +97,17 @@ int Colours(Display* display, Window window, bool outside = false, int ox = 0, i
     return 0;
 }
 
-// The window's pixels that are not black, or -1 where it cannot be read.
+// The window's pixels that are not black, as Colours counts them, or -1
+// where it cannot be read.
 long LitPixels(Display* display, Window window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || g_error) return -1;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = ReadWindow(display, window);
     if (!image) return -1;
     const unsigned long black = BlackPixel(display, DefaultScreen(display));
-    const unsigned long planes = image->red_mask | image->green_mask | image->blue_mask;
     const std::uint32_t one = 1;
     const bool littleHost = *reinterpret_cast<const unsigned char*>(&one) == 1;
     const bool raw = image->bits_per_pixel == 32 && image->byte_order == (littleHost ? LSBFirst : MSBFirst);
+    // The bits of the window's depth, as XGetPixel keeps them.
+    const std::uint32_t depthBits = image->depth >= 32 ? 0xFFFFFFFFu : (1u << image->depth) - 1;
     long lit = 0;
     for (int y = 0; y < image->height; ++y) {
         if (raw) {
@@ -107,7 +116,7 @@ long LitPixels(Display* display, Window window) {
             for (int x = 0; x < image->width; ++x) {
                 std::uint32_t pixel;
                 std::memcpy(&pixel, row + 4 * x, 4);
-                lit += (pixel & planes) != (black & planes);
+                lit += (pixel & depthBits) != black;
             }
         } else {
             for (int x = 0; x < image->width; ++x) lit += XGetPixel(image, x, y) != black;
@@ -124,7 +133,7 @@ int Watch(Display* display, Window window, double seconds) {
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         if (t > seconds) return 0;
         const long lit = LitPixels(display, window);
-        if (lit < 0) return Fail("cannot read the window");
+        if (lit < 0) return 2;  // the reason is given
         std::printf("%.4f %ld\n", t, lit);
         std::fflush(stdout);
     }
