@@ -304,10 +304,20 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
             program = Program(xvfb, ["-root", "-delay", "200000"] + args, config_dir=config)
             try:
                 wait_until_drawn(xvfb, root, program, at_least=50)
-                # About fifteen more frames (fewer on a loaded machine), so
-                # that a sphere cut by the screen's edge does not decide alone.
-                time.sleep(3.0)
-                _, lit[name] = colours(xvfb, root)
+                if name == "file":
+                    # About fifteen more frames (fewer on a loaded machine):
+                    # they can only add to the count this run must stay under.
+                    time.sleep(3.0)
+                    _, lit[name] = colours(xvfb, root)
+                else:
+                    # Until the big spheres show, however slowly a loaded
+                    # machine draws them: in 10 s, 50 frames, spheres of size
+                    # 10 could not light 12,000 pixels even side by side.
+                    deadline = time.time() + 10.0
+                    _, lit[name] = colours(xvfb, root)
+                    while lit[name] <= 12000 and time.time() < deadline:
+                        time.sleep(0.1)
+                        _, lit[name] = colours(xvfb, root)
                 # A daemon or a shutdown may end a hack with SIGKILL: the
                 # options must have left nothing to clean up.
                 ending = signal.SIGTERM if name == "file" else signal.SIGKILL
@@ -324,7 +334,7 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
         # A whole sphere of radius 8 has about 200 pixels, one of radius 100
         # about 31,000 (less where the screen's edge cuts it).
         check(lit["file"] < 6000, "sphere size 10 from the file lit %d pixels" % lit["file"])
-        check(lit["option"] > 12000, "-sphere-size 100 lit only %d pixels" % lit["option"])
+        check(lit["option"] > 12000, "-sphere-size 100 lit only %d pixels in 10 s" % lit["option"])
         with open(ini, "rb") as f:
             check(f.read() == original, "the user's TESSIVA.INI was changed")
     finally:
