@@ -1,10 +1,12 @@
-"""A private X server for one end-to-end case, and the failure the cases raise.
+"""A private X server for one end-to-end case, the failure the cases raise,
+and the wait they all poll with.
 
 Each case starts its own Xvfb, which picks a free display number itself
 (-displayfd), so cases can run in parallel; stop() ends it.
 """
 import os
 import subprocess
+import time
 
 
 class Failure(Exception):
@@ -14,6 +16,18 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def wait_for(condition, timeout, step=0.05):
+    """Calls condition every step seconds until it returns something true, for
+    at most timeout seconds, and returns what it returned last."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
 
 
 class Xvfb:

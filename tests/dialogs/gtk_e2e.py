@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, check  # noqa: E402
+from xvfb import Failure, Xvfb, check, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -92,17 +92,16 @@ class Dialog:
         time.sleep(0.8)  # let the window map, draw and take the focus
 
     def find(self, caption):
-        deadline = time.time() + 15
-        while time.time() < deadline:
+        def found():
             check(self.process.poll() is None, "the program ended before its dialog showed")
             try:
-                found = self.xvfb.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % caption).split()
+                return self.xvfb.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % caption).split()
             except subprocess.CalledProcessError:
-                found = []
-            if found:
-                return found[0]
-            time.sleep(0.1)
-        raise Failure("no window titled %r" % caption)
+                return []
+
+        windows = wait_for(found, 15, 0.1)
+        check(windows, "no window titled %r" % caption)
+        return windows[0]
 
     def click(self, rect, fx=0.5, fy=0.5):
         """A left click inside a control's dialog-unit rectangle."""

@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from file_modes import without_override  # noqa: E402
+from xvfb import wait_for  # noqa: E402
 
 SCREEN = (800, 600)
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
@@ -218,15 +219,6 @@ def locale_available(name):
     return name.replace("UTF-8", "utf8") in listed or name in listed
 
 
-def wait_until(predicate, seconds, step=0.1):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
-
-
 def wait_exit(process, seconds):
     try:
         return process.wait(timeout=seconds)
@@ -252,7 +244,7 @@ class Run:
 
     def start_saver(self, display):
         saver = self.wine.start(display, self.saver, "/s", capture=False)
-        drawn = wait_until(lambda: display.lit_fraction() > 0.05, 15)
+        drawn = wait_for(lambda: display.lit_fraction() > 0.05, 15, 0.1)
         check(drawn, "/s draws spheres on the screen within seconds")
         return saver
 
@@ -308,7 +300,7 @@ class Run:
         area = tuple(int(w) for w in words[2:6])
         white = 0xFFFFFF
         check(self.display.lit_fraction(area, white) < 0.01, "the preview window starts blank")
-        drawn = wait_until(lambda: self.display.lit_fraction(area, white) > 0.05, 15)
+        drawn = wait_for(lambda: self.display.lit_fraction(area, white) > 0.05, 15, 0.1)
         self.shot(self.display, "preview")
         check(drawn, "/p draws spheres into the host's preview window")
         open(signal_file, "w").close()
@@ -333,7 +325,7 @@ class Run:
     def case_clear(self):
         self.wine.write_settings("[Vol1]\nSphereSize=30\nClearCheck=1\nClearTime=1\n")
         saver = self.wine.start(self.display, self.saver, "/s", capture=False)
-        check(wait_until(lambda: self.display.lit_fraction() > 0.0, 15), "/s draws")
+        check(wait_for(lambda: self.display.lit_fraction() > 0.0, 15, 0.1), "/s draws")
         timed = sample_lit_timed(self.display, 2.5)
         samples = [fraction for _, fraction in timed]
         print("lit fractions: " + " ".join("%.3f" % s for s in samples))
@@ -350,7 +342,7 @@ class Run:
         took = timed[black][0] - timed[start][0]
         print("the dissolve took %.2f s" % took)
         check(took > 0.2, "the dissolve is seen: it took %.2f s" % took)
-        check(max(samples[dip:]) > samples[dip] + 0.02 or wait_until(
+        check(max(samples[dip:]) > samples[dip] + 0.02 or wait_for(
             lambda: self.display.lit_fraction() > 0.1, 2, 0.05),
             "the tube starts again after the clear")
         self.display.run("xdotool", "key", "Escape")
@@ -379,7 +371,7 @@ class Run:
         display = Display(8, self.log)
         try:
             saver = self.wine.start(display, self.saver, "/s", capture=False)
-            drawn = wait_until(lambda: display.lit_fraction() > 0.01, 15)
+            drawn = wait_for(lambda: display.lit_fraction() > 0.01, 15, 0.1)
             self.shot(display, "palette")
             check(drawn, "on a 256-colour screen /s draws")
             code, _ = self.wine.run(display, self.host, "saver", "8")

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, check  # noqa: E402
+from xvfb import Failure, Xvfb, check, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -82,23 +82,14 @@ def root_window(xvfb):
 
 
 def find_window(xvfb, title, timeout=5.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    def found():
         result = tool(xvfb, "xdotool", "search", "--name", "^%s$" % title, check_ok=False)
         ids = result.stdout.split()
-        if result.returncode == 0 and ids:
-            return int(ids[0])
-        time.sleep(0.05)
-    raise Failure("no window titled %r appeared" % title)
+        return int(ids[0]) if result.returncode == 0 and ids else None
 
-
-def wait_for(condition, timeout, message):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise Failure(message)
+    window = wait_for(found, timeout)
+    check(window is not None, "no window titled %r appeared" % title)
+    return window
 
 
 def wait_until_drawn(xvfb, window, program, at_least=2000, timeout=8.0):
@@ -107,7 +98,7 @@ def wait_until_drawn(xvfb, window, program, at_least=2000, timeout=8.0):
         distinct, lit = colours(xvfb, window)
         return lit >= at_least and distinct >= 8
 
-    wait_for(drawn, timeout, "nothing was drawn into window %#x" % window)
+    check(wait_for(drawn, timeout), "nothing was drawn into window %#x" % window)
 
 
 def screenshot(xvfb, name, window="root"):
@@ -313,11 +304,11 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
                     # Until the big spheres show, however slowly a loaded
                     # machine draws them: in 10 s, 50 frames, spheres of size
                     # 10 could not light 12,000 pixels even side by side.
-                    deadline = time.time() + 10.0
-                    _, lit[name] = colours(xvfb, root)
-                    while lit[name] <= 12000 and time.time() < deadline:
-                        time.sleep(0.1)
+                    def big_spheres_lit():
                         _, lit[name] = colours(xvfb, root)
+                        return lit[name] > 12000
+
+                    wait_for(big_spheres_lit, 10.0, 0.1)
                 # A daemon or a shutdown may end a hack with SIGKILL: the
                 # options must have left nothing to clean up.
                 ending = signal.SIGTERM if name == "file" else signal.SIGKILL
