@@ -26,6 +26,32 @@ struct Item {
     const char* text;
 };
 
+// A template's header: every dialog has the same style and no menu or
+// class of its own.
+struct Header {
+    WORD language;
+    short x, y, cx, cy;
+    const char* caption;
+    WORD pointSize;
+    const char* faceName;
+};
+
+void ExpectHeader(const w32::DialogTemplate& t, const Header& header) {
+    EXPECT_EQ(t.language, header.language);
+    EXPECT_EQ(t.style, kDialogStyle);
+    EXPECT_EQ(t.exStyle, 0u);
+    EXPECT_EQ(t.x, header.x);
+    EXPECT_EQ(t.y, header.y);
+    EXPECT_EQ(t.cx, header.cx);
+    EXPECT_EQ(t.cy, header.cy);
+    EXPECT_TRUE(t.menu.empty());
+    EXPECT_EQ(t.menuOrdinal, 0);
+    EXPECT_TRUE(t.className.empty());
+    EXPECT_EQ(t.caption, header.caption);
+    EXPECT_EQ(t.pointSize, header.pointSize);
+    EXPECT_EQ(t.faceName, header.faceName);
+}
+
 void ExpectItems(const w32::DialogTemplate& t, const Item* items, std::size_t count) {
     ASSERT_EQ(t.items.size(), count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -48,19 +74,8 @@ void ExpectItems(const w32::DialogTemplate& t, const Item* items, std::size_t co
 TEST(DialogTemplate, AboutHasItsElevenControls) {
     w32::DialogTemplate t;
     ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_SETTINGS_DIALOG, w32::kLanguageJapanese, &t));
-    EXPECT_EQ(t.language, w32::kLanguageJapanese);
-    EXPECT_EQ(t.style, kDialogStyle);
-    EXPECT_EQ(t.exStyle, 0u);
-    EXPECT_EQ(t.x, 18);
-    EXPECT_EQ(t.y, 20);
-    EXPECT_EQ(t.cx, 170);
-    EXPECT_EQ(t.cy, 88);
-    EXPECT_TRUE(t.menu.empty());
-    EXPECT_EQ(t.menuOrdinal, 0);
-    EXPECT_TRUE(t.className.empty());
-    EXPECT_EQ(t.caption, "Tessivane Vol.1\x82\xcc\x90\xdd\x92\xe8");  // …の設定
-    EXPECT_EQ(t.pointSize, 9);
-    EXPECT_EQ(t.faceName, kFace);
+    // The caption is "Tessivane Vol.1の設定".
+    ExpectHeader(t, {w32::kLanguageJapanese, 18, 20, 170, 88, "Tessivane Vol.1\x82\xcc\x90\xdd\x92\xe8", 9, kFace});
     const Item items[] = {
         {1, "button", kPush, 123, 6, 43, 14, "OK"},
         {2, "button", kPush, 123, 23, 43, 14, "\xb7\xac\xdd\xbe\xd9"},
@@ -89,15 +104,7 @@ TEST(DialogTemplate, AboutHasItsElevenControls) {
 TEST(DialogTemplate, EnglishAboutHasTheSameControls) {
     w32::DialogTemplate t;
     ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_SETTINGS_DIALOG, w32::kLanguageEnglishUs, &t));
-    EXPECT_EQ(t.language, w32::kLanguageEnglishUs);
-    EXPECT_EQ(t.style, kDialogStyle);
-    EXPECT_EQ(t.x, 18);
-    EXPECT_EQ(t.y, 20);
-    EXPECT_EQ(t.cx, 190);
-    EXPECT_EQ(t.cy, 88);
-    EXPECT_EQ(t.caption, "Tessivane Vol.1 Settings");
-    EXPECT_EQ(t.pointSize, 8);
-    EXPECT_EQ(t.faceName, "MS Shell Dlg");
+    ExpectHeader(t, {w32::kLanguageEnglishUs, 18, 20, 190, 88, "Tessivane Vol.1 Settings", 8, "MS Shell Dlg"});
     const Item items[] = {
         {1, "button", kPush, 143, 6, 43, 14, "OK"},
         {2, "button", kPush, 143, 23, 43, 14, "Cancel"},
@@ -118,12 +125,7 @@ TEST(DialogTemplate, EnglishAboutHasTheSameControls) {
 TEST(DialogTemplate, EnglishPasDialog) {
     w32::DialogTemplate t;
     ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_PASSWORD_DIALOG, w32::kLanguageEnglishUs, &t));
-    EXPECT_EQ(t.language, w32::kLanguageEnglishUs);
-    EXPECT_EQ(t.style, kDialogStyle);
-    EXPECT_EQ(t.cx, 170);
-    EXPECT_EQ(t.cy, 41);
-    EXPECT_EQ(t.caption, "Tessivane Vol.1");
-    EXPECT_EQ(t.faceName, "MS Shell Dlg");
+    ExpectHeader(t, {w32::kLanguageEnglishUs, 49, 42, 170, 41, "Tessivane Vol.1", 8, "MS Shell Dlg"});
     const Item items[] = {
         {0xFFFF, "static", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 8, 8, 158, 8,
          "This screen saver has no password function."},
@@ -240,15 +242,7 @@ TEST(DialogTemplate, Strings) {
 TEST(DialogTemplate, PasDialogHasItsTextAndOk) {
     w32::DialogTemplate t;
     ASSERT_TRUE(w32::FindDialogTemplate(RESOURCE_PASSWORD_DIALOG, w32::kLanguageJapanese, &t));
-    EXPECT_EQ(t.language, w32::kLanguageJapanese);
-    EXPECT_EQ(t.style, kDialogStyle);
-    EXPECT_EQ(t.x, 49);
-    EXPECT_EQ(t.y, 42);
-    EXPECT_EQ(t.cx, 141);
-    EXPECT_EQ(t.cy, 41);
-    EXPECT_EQ(t.caption, "Tessivane Vol.1");
-    EXPECT_EQ(t.pointSize, 9);
-    EXPECT_EQ(t.faceName, kFace);
+    ExpectHeader(t, {w32::kLanguageJapanese, 49, 42, 141, 41, "Tessivane Vol.1", 9, kFace});
     const Item items[] = {
         {0xFFFF, "static", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 8, 8, 131, 8,
          "\xca\xdf\xbd\xdc\xb0\xc4\xde\x8b\x40\x94\x5c\x82\xc9\x82\xcd\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xa2\x82"
