@@ -14,7 +14,7 @@ namespace w32 {
 
 namespace {
 
-DWORD lastError = 0;
+DWORD LastError = 0;
 
 std::string& CommandLineText() {
     static std::string text;
@@ -47,8 +47,8 @@ HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(static_cast<std
 
 using namespace w32;
 
-DWORD WINAPI GetLastError(void) { return lastError; }
-void WINAPI SetLastError(DWORD error) { lastError = error; }
+DWORD WINAPI GetLastError(void) { return LastError; }
+void WINAPI SetLastError(DWORD error) { LastError = error; }
 
 // The display's clock when there is one (a headless run fixes the time of
 // day), the host's UTC clock otherwise.

@@ -48,7 +48,7 @@ std::string& DirectoryOverride() {
     return directory;
 }
 
-ProfileWriteHook writeHook = nullptr;
+ProfileWriteHook WriteHook = nullptr;
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -370,7 +370,7 @@ BOOL Fail(DWORD error) {
 
 void SetProfileDirectory(const char* directory) { DirectoryOverride() = directory ? directory : ""; }
 
-void SetProfileWriteHook(ProfileWriteHook hook) { writeHook = hook; }
+void SetProfileWriteHook(ProfileWriteHook hook) { WriteHook = hook; }
 
 std::string ProfileDirectory() {
     if (!DirectoryOverride().empty()) return DirectoryOverride();
@@ -492,6 +492,6 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
     const FilePieces pieces = {{{text.bytes.data(), edit.cut},
                                 {edit.insert.data(), edit.insert.size()},
                                 {text.bytes.data() + edit.cutEnd, text.bytes.size() - edit.cutEnd}}};
-    if (!ReplaceLockedFile(lock.Fd(), path, existed ? &info : nullptr, pieces, writeHook)) return Fail(kWriteFault);
+    if (!ReplaceLockedFile(lock.Fd(), path, existed ? &info : nullptr, pieces, WriteHook)) return Fail(kWriteFault);
     return TRUE;
 }

@@ -31,11 +31,11 @@ namespace w32 {
 namespace x11 {
 
 // Process-wide flags set from signal handlers and Xlib's error handlers.
-extern volatile std::sig_atomic_t g_terminateRequested;
-extern volatile bool g_connectionLost;
+extern volatile std::sig_atomic_t TerminateRequested;
+extern volatile bool ConnectionLost;
 // The last protocol error, for the trapped requests.
-extern int g_errorCode;
-extern XID g_errorResource;
+extern int ErrorCode;
+extern XID ErrorResource;
 
 std::uint64_t MonotonicMicroseconds();
 

@@ -41,33 +41,33 @@ namespace w32 {
 namespace x11 {
 
 // Process-wide flags set from signal handlers and Xlib's error handlers.
-volatile std::sig_atomic_t g_terminateRequested = 0;
-volatile bool g_connectionLost = false;
+volatile std::sig_atomic_t TerminateRequested = 0;
+volatile bool ConnectionLost = false;
 // The last protocol error, for the trapped requests.
-int g_errorCode = 0;
-XID g_errorResource = 0;
+int ErrorCode = 0;
+XID ErrorResource = 0;
 
 namespace {
 
-void OnTerminateSignal(int) { g_terminateRequested = 1; }
+void OnTerminateSignal(int) { TerminateRequested = 1; }
 
 int OnXError(::Display*, XErrorEvent* error) {
     // Foreign windows may vanish at any moment; every error is recorded and
     // the request that caused it is simply lost.
-    g_errorCode = error->error_code;
-    g_errorResource = error->resourceid;
+    ErrorCode = error->error_code;
+    ErrorResource = error->resourceid;
     return 0;
 }
 
 int OnXIOError(::Display*) {
-    g_connectionLost = true;
+    ConnectionLost = true;
     return 0;
 }
 
 void OnXIOErrorExit(::Display*, void*) {
     // Returning leaves the connection marked dead; the backend stops using
     // it and the program ends through its own path.
-    g_connectionLost = true;
+    ConnectionLost = true;
 }
 
 void InstallSignalHandlers() {
@@ -117,7 +117,7 @@ X11Display::X11Display(::Display* display, const X11Options& options) : display_
 }
 
 X11Display::~X11Display() {
-    if (g_connectionLost) {
+    if (ConnectionLost) {
         for (auto& entry : windows_) ReleaseClientSide(entry.second);
         return;
     }
@@ -146,7 +146,7 @@ std::uint32_t X11Display::TickCount() {
 
 int X11Display::MessageBox(const char* text, const char* caption) {
     std::fprintf(stderr, "%s\n", text ? text : "");
-    if (g_connectionLost) return IDOK;
+    if (ConnectionLost) return IDOK;
     // A grabbed full-screen window would keep the box from its input and
     // cover it: let go while the box is up, and put the box above it.
     NativeWindow* grabbing = nullptr;
@@ -161,8 +161,8 @@ int X11Display::MessageBox(const char* text, const char* caption) {
     request.text = text;
     request.caption = caption;
     request.aboveEverything = grabbing != nullptr;
-    x11::RunMessageBox(display_, request, &deferred_, &g_terminateRequested, &g_connectionLost);
-    if (grabbing && !g_connectionLost) Grab(*grabbing);
+    x11::RunMessageBox(display_, request, &deferred_, &TerminateRequested, &ConnectionLost);
+    if (grabbing && !ConnectionLost) Grab(*grabbing);
     return IDOK;
 }
 
@@ -170,8 +170,8 @@ int X11Display::MessageBox(const char* text, const char* caption) {
 
 std::unique_ptr<Display> CreateX11Display(const X11Options& options) {
     // A new connection starts with no request to end and a live server.
-    x11::g_terminateRequested = 0;
-    x11::g_connectionLost = false;
+    x11::TerminateRequested = 0;
+    x11::ConnectionLost = false;
     XSetErrorHandler(x11::OnXError);
     XSetIOErrorHandler(x11::OnXIOError);
     ::Display* display = XOpenDisplay(options.displayName.empty() ? nullptr : options.displayName.c_str());

@@ -23,13 +23,13 @@ bool X11Display::PollEvent(DisplayEvent* event) {
         ready_.pop_front();
         return true;
     }
-    if (g_terminateRequested && !terminateSent_) {
+    if (TerminateRequested && !terminateSent_) {
         terminateSent_ = true;
         *event = DisplayEvent();
         event->kind = EventKind::Terminate;
         return true;
     }
-    if (g_connectionLost) {
+    if (ConnectionLost) {
         ReportConnectionLost();
         if (!ready_.empty()) return PollEvent(event);
         return false;
@@ -48,14 +48,14 @@ bool X11Display::PollEvent(DisplayEvent* event) {
             ready_.pop_front();
             return true;
         }
-        if (g_connectionLost) break;
+        if (ConnectionLost) break;
     }
-    if (g_connectionLost) return PollEvent(event);
+    if (ConnectionLost) return PollEvent(event);
     return false;
 }
 
 void X11Display::WaitForEvent(std::uint32_t milliseconds) {
-    if (g_connectionLost || g_terminateRequested || !ready_.empty() || !deferred_.empty()) return;
+    if (ConnectionLost || TerminateRequested || !ready_.empty() || !deferred_.empty()) return;
     if (XPending(display_) > 0) return;
     // Short naps, so that a signal that came just before is seen soon.
     const int timeout = milliseconds > 100 ? 100 : static_cast<int>(milliseconds);

@@ -32,7 +32,7 @@ Framebuffer* X11Display::Pixels(NativeId id, POINT* origin) {
 void X11Display::Present(NativeId id, const RECT& area) {
     if (id == 0) id = root_;
     NativeWindow* window = Find(id);
-    if (!window || window->gone || g_connectionLost) return;
+    if (!window || window->gone || ConnectionLost) return;
     RECT clip = area;
     if (clip.left < 0) clip.left = 0;
     if (clip.top < 0) clip.top = 0;
@@ -49,7 +49,7 @@ void X11Display::Present(NativeId id, const RECT& area) {
 }
 
 void X11Display::BeginPoll() {
-    if (g_connectionLost) return;
+    if (ConnectionLost) return;
     ++frames_;
     if (options_.fps) UpdateFps();
     // Keep the server no more than a few frames behind us, so input is

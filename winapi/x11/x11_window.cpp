@@ -19,7 +19,7 @@ namespace w32 {
 namespace x11 {
 
 NativeId X11Display::CreateNative(const RECT& screenRect, DWORD style, DWORD exStyle, const char* title) {
-    if (g_connectionLost) return 0;
+    if (ConnectionLost) return 0;
     const int x = screenRect.left;
     const int y = screenRect.top;
     const int width = screenRect.right - screenRect.left;
@@ -78,7 +78,7 @@ NativeId X11Display::CreateNative(const RECT& screenRect, DWORD style, DWORD exS
 
 void X11Display::ShowNative(NativeId id, bool visible) {
     NativeWindow* window = Find(id);
-    if (!window || !window->own || window->gone || g_connectionLost) return;
+    if (!window || !window->own || window->gone || ConnectionLost) return;
     if (visible == window->mapped) return;
     window->mapped = visible;
     if (!visible) {
@@ -101,7 +101,7 @@ void X11Display::ShowNative(NativeId id, bool visible) {
 void X11Display::DestroyNative(NativeId id) {
     auto found = windows_.find(id);
     if (found == windows_.end() || !found->second.own) return;
-    if (!g_connectionLost) {
+    if (!ConnectionLost) {
         if (found->second.fullScreen && found->second.mapped) {
             XUngrabKeyboard(display_, CurrentTime);
             XUngrabPointer(display_, CurrentTime);
@@ -115,7 +115,7 @@ void X11Display::DestroyNative(NativeId id) {
 }
 
 bool X11Display::ForeignWindow(NativeId number, RECT* screenRect) {
-    if (g_connectionLost || number == 0 || number > 0x1FFFFFFFu) return false;
+    if (ConnectionLost || number == 0 || number > 0x1FFFFFFFu) return false;
     NativeWindow* known = Find(number);
     if (known && known->gone) return false;
     if (known && known->own) return false;  // ours, not foreign
@@ -141,7 +141,7 @@ bool X11Display::ForeignWindow(NativeId number, RECT* screenRect) {
 void X11Display::SetCursorVisible(bool visible) {
     if (visible == cursorVisible_) return;
     cursorVisible_ = visible;
-    if (g_connectionLost) return;
+    if (ConnectionLost) return;
     for (auto& entry : windows_) {
         NativeWindow& window = entry.second;
         if (!window.own || window.gone) continue;
@@ -157,7 +157,7 @@ void X11Display::SetCursorVisible(bool visible) {
 
 std::vector<NativeId> X11Display::ForeignTopLevelWindows() {
     std::vector<NativeId> result;
-    if (g_connectionLost) return result;
+    if (ConnectionLost) return result;
     ::Window rootReturn = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
@@ -173,10 +173,10 @@ std::vector<NativeId> X11Display::ForeignTopLevelWindows() {
 }
 
 bool X11Display::ForeignWindowText(NativeId id, std::string* title, std::string* className) {
-    if (g_connectionLost || id == 0 || id > 0x1FFFFFFFu) return false;
+    if (ConnectionLost || id == 0 || id > 0x1FFFFFFFu) return false;
     const ::Window xid = static_cast<::Window>(id);
     XSync(display_, False);
-    g_errorCode = 0;
+    ErrorCode = 0;
     // Titles reach the program in its code page, 932: the UTF-8 title of
     // today's window managers first, else the ICCCM one.
     std::string fetchedName = ReadStringProperty(xid, netWmNameAtom_, utf8StringAtom_);
@@ -203,7 +203,7 @@ bool X11Display::ForeignWindowText(NativeId id, std::string* title, std::string*
         }
     }
     XSync(display_, False);
-    if (g_errorCode != 0 || g_connectionLost) return false;
+    if (ErrorCode != 0 || ConnectionLost) return false;
     if (title) *title = fetchedName;
     if (className) *className = fetchedClass;
     return true;
@@ -211,7 +211,7 @@ bool X11Display::ForeignWindowText(NativeId id, std::string* title, std::string*
 
 void X11Display::SetNativeText(NativeId id, const char* title) {
     NativeWindow* window = Find(id);
-    if (!window || !window->own || g_connectionLost) return;
+    if (!window || !window->own || ConnectionLost) return;
     // The program's titles are code page 932 bytes; X wants UTF-8.
     const std::string utf8 = Cp932ToUtf8(title ? title : "");
     Xutf8SetWMProperties(display_, window->xid, utf8.c_str(), nullptr, nullptr, 0, nullptr, nullptr, nullptr);
@@ -222,7 +222,7 @@ void X11Display::SetNativeText(NativeId id, const char* title) {
 
 void X11Display::SetNativeClass(NativeId id, const char* className) {
     NativeWindow* window = Find(id);
-    if (!window || !window->own || g_connectionLost || !className) return;
+    if (!window || !window->own || ConnectionLost || !className) return;
     // The layer's class name, so that another instance's FindWindowA
     // finds this window by it.
     XChangeProperty(display_, window->xid, classAtom_, XA_STRING, 8, PropModeReplace,
@@ -295,10 +295,10 @@ void X11Display::MakeInvisibleCursor() {
 
 bool X11Display::TrappedAttributes(::Window xid, XWindowAttributes* attributes) {
     XSync(display_, False);
-    g_errorCode = 0;
+    ErrorCode = 0;
     const Status status = XGetWindowAttributes(display_, xid, attributes);
     XSync(display_, False);
-    return status != 0 && g_errorCode == 0 && !g_connectionLost;
+    return status != 0 && ErrorCode == 0 && !ConnectionLost;
 }
 
 void X11Display::AdoptForeign(::Window xid, const XWindowAttributes& attributes) {
@@ -314,13 +314,13 @@ void X11Display::AdoptForeign(::Window xid, const XWindowAttributes& attributes)
         window.colormap = XCreateColormap(display_, xid, attributes.visual, AllocAll);
         window.ownColormap = true;
     }
-    g_errorCode = 0;
+    ErrorCode = 0;
     // Only the structure events: the window is another client's, whose
     // own masks stay as they are.
     XSelectInput(display_, xid, StructureNotifyMask);
     window.gc = XCreateGC(display_, xid, 0, nullptr);
     XSync(display_, False);
-    if (g_errorCode != 0) window.gone = true;
+    if (ErrorCode != 0) window.gone = true;
     window.pixels.Resize(window.width, window.height, palette);
     windows_[xid] = std::move(window);
 }
@@ -346,7 +346,7 @@ void X11Display::ReleaseWindow(NativeWindow& window, bool destroy) {
 void X11Display::WaitForMap(::Window xid) {
     XSync(display_, False);
     // Up to a second for the window manager (if any) to map it.
-    for (int i = 0; i < 200 && !g_connectionLost; ++i) {
+    for (int i = 0; i < 200 && !ConnectionLost; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, xid, &attributes)) return;
         if (attributes.map_state == IsViewable) break;
@@ -361,13 +361,13 @@ void X11Display::WaitForMap(::Window xid) {
 }
 
 void X11Display::Grab(NativeWindow& window) {
-    for (int i = 0; i < 100 && !g_connectionLost; ++i) {
+    for (int i = 0; i < 100 && !ConnectionLost; ++i) {
         if (XGrabKeyboard(display_, window.xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) ==
             GrabSuccess)
             break;
         usleep(10000);
     }
-    for (int i = 0; i < 100 && !g_connectionLost; ++i) {
+    for (int i = 0; i < 100 && !ConnectionLost; ++i) {
         if (XGrabPointer(display_, window.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                          GrabModeAsync, GrabModeAsync, None, cursorVisible_ ? 0 : invisibleCursor_,
                          CurrentTime) == GrabSuccess)
