@@ -9,10 +9,13 @@ namespace w32 {
 
 namespace {
 
+// The program ends an argument at any character of code 32 or less, so an
+// argument holding one goes in double quotes. (A double quote itself has no
+// escape in that syntax.)
 std::string QuoteArgument(const std::string& argument) {
     bool blank = argument.empty();
     for (char c : argument) {
-        if (c == ' ' || c == '\t') blank = true;
+        if (static_cast<unsigned char>(c) <= 32) blank = true;
     }
     return blank ? "\"" + argument + "\"" : argument;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/renderer.h"
+#include "shell/startup.h"
 #include "linux/front_end.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/core/windows.h"
@@ -27,6 +28,8 @@ TEST(FrontEnd, CommandLineQuotesArgumentsWithBlanks) {
         {{"a b", "c"}, "tessivane \"a b\" c"},
         {{"tab\there"}, "tessivane \"tab\there\""},
         {{""}, "tessivane \"\""},
+        {{"new\nline", "/s"}, "tessivane \"new\nline\" /s"},
+        {{"\x01", "/p"}, "tessivane \"\x01\" /p"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -34,6 +37,10 @@ TEST(FrontEnd, CommandLineQuotesArgumentsWithBlanks) {
         const std::string line = c.line;
         const std::string tail = line.size() > 10 ? line.substr(10) : "";
         EXPECT_EQ(w32::Win32CommandTail(c.arguments), tail);
+        // The program's own reading gives back each argument as it was.
+        for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+            EXPECT_EQ(CommandLineArgument(c.line, static_cast<int>(i) + 1), c.arguments[i]);
+        }
     }
 }
 
