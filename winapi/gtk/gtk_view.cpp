@@ -24,7 +24,6 @@
 #include "winapi/core/dialog_manager.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/core/windows.h"
-#include "winapi/headless/headless.h"
 
 namespace w32 {
 
@@ -648,8 +647,7 @@ private:
 };
 
 std::unique_ptr<DialogView> MakeGtkView() {
-    // Never on the headless display: its dialogs are driven by scripts.
-    if (CurrentHeadless() != nullptr || !StartToolkit()) return nullptr;
+    if (!StartToolkit()) return nullptr;
     auto view = std::make_unique<GtkDialogView>();
     ShownView = view.get();
     return view;
