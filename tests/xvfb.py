@@ -1,5 +1,6 @@
 """A private X server for one end-to-end case, the failure the cases raise,
-and the wait they all poll with.
+the wait they all poll with, and the pace both builds of the saver are held
+to.
 
 Each case starts its own Xvfb, which picks a free display number itself
 (-displayfd), so cases can run in parallel; stop() ends it.
@@ -16,6 +17,18 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def check_pace(shares, flat_out):
+    """Checks the shares of a core the saver used at the default pace
+    (shares["default"]) and running flat out (shares[flat_out], flat_out
+    naming how): paced it sleeps between frames, flat out it uses several
+    times as much."""
+    paced, flat = shares["default"], shares[flat_out]
+    print("CPU of the saver: %.1f %% of a core at the default pace, %.1f %% with %s"
+          % (100 * paced, 100 * flat, flat_out))
+    check(paced < 0.25, "the paced saver used %.0f %% of a core" % (100 * paced))
+    check(flat > max(0.2, 3 * paced), "%s used only %.0f %% of a core" % (flat_out, 100 * flat))
 
 
 def wait_for(condition, timeout, step=0.05):

@@ -21,14 +21,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from file_modes import without_override  # noqa: E402
-from xvfb import wait_for  # noqa: E402
+from xvfb import Failure, check_pace, wait_for  # noqa: E402
 
 SCREEN = (800, 600)
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
-
-
-class Failure(Exception):
-    pass
 
 
 def check(condition, what):
@@ -358,11 +354,7 @@ class Run:
             shares[name] = cpu_share("tessivane.scr", self.wine.prefix, 3.0)
             self.display.run("xdotool", "key", "Escape")
             self.end_saver(saver, "a key")
-        print("CPU of the saver's process: %.1f %% of a core at the default pace, %.1f %% with FrameDelay=0"
-              % (100 * shares["default"], 100 * shares["FrameDelay=0"]))
-        check(shares["default"] < 0.25, "the paced saver used %.0f %% of a core" % (100 * shares["default"]))
-        check(shares["FrameDelay=0"] > max(0.2, 3 * shares["default"]),
-              "FrameDelay=0 used only %.0f %% of a core" % (100 * shares["FrameDelay=0"]))
+        check_pace(shares, "FrameDelay=0")
 
     def case_palette(self):
         self.wine.write_settings("[Vol1]\nClearCheck=0\n")

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, check, wait_for  # noqa: E402
+from xvfb import Failure, Xvfb, check, check_pace, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -440,11 +440,7 @@ def case_paced_saver_sleeps_between_frames(first_xvfb):
             check(program.wait() == 0, "exit code %s" % program.process.returncode)
         finally:
             program.close()
-    print("CPU of the saver: %.1f %% of a core at the default pace, %.1f %% with -delay 0"
-          % (100 * shares["default"], 100 * shares["-delay 0"]))
-    check(shares["default"] < 0.25, "the paced saver used %.0f %% of a core" % (100 * shares["default"]))
-    check(shares["-delay 0"] > max(0.2, 3 * shares["default"]),
-          "-delay 0 used only %.0f %% of a core" % (100 * shares["-delay 0"]))
+    check_pace(shares, "-delay 0")
 
 
 def case_dissolve_is_seen(xvfb):
