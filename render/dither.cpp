@@ -4,7 +4,7 @@
 // threshold of an 8 x 8 pattern that is anchored to the window.
 //
 // DitherRowsPlain is the rule, pixel by pixel; the build may have faster
-// forms of it beside it (render/dither/), listed in DitherFormList, and
+// forms of it beside it (render/sse2/), listed in DitherFormList, and
 // DitherToHalftone takes the first.
 #include "render/dither.h"
 
