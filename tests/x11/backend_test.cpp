@@ -42,6 +42,20 @@ using w32::EventKind;
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+// A case's arguments as the argv the option parsers take.
+std::vector<char*> Argv(const std::vector<const char*>& args) {
+    std::vector<char*> argv;
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    return argv;
+}
+
+// The arguments as typed, for a case's trace.
+std::string Spelled(const std::vector<const char*>& args) {
+    std::string line;
+    for (const char* a : args) line += (line.empty() ? "" : " ") + std::string(a);
+    return line;
+}
+
 class X11Backend : public ::testing::Test {
 protected:
     explicit X11Backend(const char* screen = "640x480x24") : xvfb_(screen) {}
@@ -636,10 +650,9 @@ TEST(X11Options, CommandLineOptionsTable) {
         {{"-rooted"}, 0, w32::X11Mode::FullScreen, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.argv[0]) + (c.argv.size() > 1 ? std::string(" ") + c.argv[1] : ""));
+        SCOPED_TRACE(Spelled(c.argv));
         w32::X11Options options;
-        std::vector<char*> argv;
-        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        std::vector<char*> argv = Argv(c.argv);
         EXPECT_EQ(w32::ParseX11Option(static_cast<int>(argv.size()), argv.data(), 0, &options), c.taken);
         if (c.taken <= 0) continue;
         EXPECT_EQ(options.mode, c.mode);
@@ -710,10 +723,9 @@ TEST(X11Options, DelayIsTheFramePeriodOfTheRun) {
         {{"-delay", ""}, -1, 0},         {{"-delay"}, -1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.argv[0]) + (c.argv.size() > 1 ? std::string(" ") + c.argv[1] : ""));
+        SCOPED_TRACE(Spelled(c.argv));
         w32::HackSettings settings;
-        std::vector<char*> argv;
-        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        std::vector<char*> argv = Argv(c.argv);
         EXPECT_EQ(w32::ParseHackOption(static_cast<int>(argv.size()), argv.data(), 0, &settings), c.taken);
         EXPECT_EQ(settings.hasFrameDelay, c.taken > 0);
         EXPECT_EQ(settings.any, c.taken > 0);
@@ -749,10 +761,9 @@ TEST(X11Options, HackSettingsTable) {
         {{"-root"}, 0, false, 0, false, 0, false, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.argv[0]);
+        SCOPED_TRACE(Spelled(c.argv));
         w32::HackSettings settings;
-        std::vector<char*> argv;
-        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        std::vector<char*> argv = Argv(c.argv);
         EXPECT_EQ(w32::ParseHackOption(static_cast<int>(argv.size()), argv.data(), 0, &settings), c.taken);
         EXPECT_EQ(settings.any, c.taken > 0);
         EXPECT_EQ(settings.hasSphereSize, c.hasSize);
@@ -784,10 +795,9 @@ TEST(X11Options, HackSettingsAreWhatTheProgramReads) {
         {{"-sphere-size", "70", "-defaults"}, 70, 1, 20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.argv[0]) + " ... (" + std::to_string(c.argv.size()) + ")");
+        SCOPED_TRACE(Spelled(c.argv));
         w32::HackSettings settings;
-        std::vector<char*> argv;
-        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        std::vector<char*> argv = Argv(c.argv);
         for (int i = 0; i < static_cast<int>(argv.size());) {
             const int taken = w32::ParseHackOption(static_cast<int>(argv.size()), argv.data(), i, &settings);
             ASSERT_GT(taken, 0);
