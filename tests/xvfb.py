@@ -1,12 +1,14 @@
 """A private X server for one end-to-end case, the failure the cases raise,
-the wait they all poll with, and the pace both builds of the saver are held
-to.
+the wait they all poll with, the pace both builds of the saver are held
+to, and the arguments and verdict of a script that runs one case.
 
 Each case starts its own Xvfb, which picks a free display number itself
 (-displayfd), so cases can run in parallel; stop() ends it.
 """
+import argparse
 import os
 import subprocess
+import tempfile
 import time
 
 
@@ -41,6 +43,35 @@ def wait_for(condition, timeout, step=0.05):
             return value
         time.sleep(step)
     return condition()
+
+
+def case_arguments(cases):
+    """A parser of the arguments every one-case script takes: the program,
+    the test host, where screenshots go, and the name of the case; a script
+    adds its own before parsing."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--shots", default=tempfile.gettempdir())
+    parser.add_argument("case", choices=sorted(cases))
+    return parser
+
+
+def run_case(cases, name, set_up, tear_down, errors=(Failure,)):
+    """Runs case `name` on what set_up() returns, then tear_down(it) (None if
+    set_up failed), prints the verdict and returns the script's exit code: 0
+    when the case passed, 1 when it raised one of errors."""
+    made = None
+    try:
+        made = set_up()
+        cases[name](made)
+    except errors as error:
+        print("FAIL:", error)
+        return 1
+    finally:
+        tear_down(made)
+    print("ok:", name)
+    return 0
 
 
 class Xvfb:

@@ -10,7 +10,6 @@ template's 170 x 88 or 141 x 41 units, in English 190 x 88 or 170 x 41).
 The locale chooses the language (Japanese unless a case says otherwise).
 Screenshots land in DIR for a person to look at.
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -19,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, check, wait_for  # noqa: E402
+from xvfb import Failure, Xvfb, case_arguments, check, run_case, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -307,26 +306,18 @@ CASES = {f.__name__: f for f in (settings_dialog_clicks, settings_dialog_keyboar
                                   japanese_without_japanese_font)}
 
 
+def tear_down(xvfb):
+    if xvfb:
+        xvfb.stop()
+    if LOCALES is not None:
+        shutil.rmtree(LOCALES, ignore_errors=True)
+
+
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--shots", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    ARGS = parser.parse_args()
-    xvfb = Xvfb()
-    try:
-        CASES[ARGS.case](xvfb)
-    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-        print("FAILED: %s" % error)
-        return 1
-    finally:
-        xvfb.stop()
-        if LOCALES is not None:
-            shutil.rmtree(LOCALES, ignore_errors=True)
-    print("ok: %s" % ARGS.case)
-    return 0
+    ARGS = case_arguments(CASES).parse_args()
+    return run_case(CASES, ARGS.case, Xvfb, tear_down,
+                    (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired))
 
 
 if __name__ == "__main__":

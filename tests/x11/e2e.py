@@ -8,7 +8,6 @@ Every case starts its own Xvfb (display number chosen by the server through
 server at the end. Screenshots of what was drawn go to DIR for a person to
 look at; the checks themselves read the pixels back through X11_HOST.
 """
-import argparse
 import os
 import shutil
 import signal
@@ -18,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, check, check_pace, wait_for  # noqa: E402
+from xvfb import Failure, Xvfb, case_arguments, check, check_pace, run_case, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -499,25 +498,17 @@ def new_xvfb(screen="640x480x24"):
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 
+def stop_servers(_):
+    for xvfb in SERVERS:
+        xvfb.stop()
+
+
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--shots", default=tempfile.gettempdir())
+    parser = case_arguments(CASES)
     parser.add_argument("--build-dir", default="")
-    parser.add_argument("case", choices=sorted(CASES))
     ARGS = parser.parse_args()
-    try:
-        CASES[ARGS.case](new_xvfb())
-    except Failure as failure:
-        print("FAIL:", failure)
-        return 1
-    finally:
-        for xvfb in SERVERS:
-            xvfb.stop()
-    print("ok:", ARGS.case)
-    return 0
+    return run_case(CASES, ARGS.case, new_xvfb, stop_servers)
 
 
 if __name__ == "__main__":

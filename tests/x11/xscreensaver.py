@@ -11,7 +11,6 @@ it runs them as itself. The hack is copied into
 a directory of that user's, put first on the daemon's PATH, and named in a
 ~/.xscreensaver of that user's.
 """
-import argparse
 import os
 import pwd
 import shutil
@@ -21,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, check, wait_for  # noqa: E402
+from xvfb import Failure, Xvfb, case_arguments, check, run_case, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -268,26 +267,12 @@ CASES = {name[len("case_"):]: function for name, function in globals().items() i
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--host", required=True)
+    parser = case_arguments(CASES)
     parser.add_argument("--script", required=True)
-    parser.add_argument("--shots", default=tempfile.gettempdir())
-    parser.add_argument("case", choices=sorted(CASES))
     ARGS = parser.parse_args()
-    session = None
-    try:
-        # The settings program's window, preview and all, fits on this screen.
-        session = Session("1280x1024x24")
-        CASES[ARGS.case](session)
-    except Failure as failure:
-        print("FAIL:", failure)
-        return 1
-    finally:
-        if session:
-            session.close()
-    print("ok:", ARGS.case)
-    return 0
+    # The settings program's window, preview and all, fits on this screen.
+    return run_case(CASES, ARGS.case, lambda: Session("1280x1024x24"),
+                    lambda session: session and session.close())
 
 
 if __name__ == "__main__":
