@@ -112,6 +112,28 @@ bool MakeDirectories(const std::string& directory) {
     return false;
 }
 
+namespace {
+
+// The rest of a replacement once its temporary file is open as fd, named
+// temp in the directory dirFd (or a path, with AT_FDCWD): the pieces, the
+// mode when one is given, flushed, closed and renamed over name. The
+// temporary file is removed on a failure; the caller syncs the directory.
+bool CommitTemporaryFile(int dirFd, int fd, const std::string& temp, const std::string& name,
+                         const FilePieces& pieces, const mode_t* mode, ProfileWriteHook hook) {
+    bool ok = Step(hook, ProfileWriteStep::TempCreated);
+    for (const FilePiece& piece : pieces) ok = ok && WriteAll(fd, piece.data, piece.size);
+    ok = ok && Step(hook, ProfileWriteStep::TempWritten);
+    if (mode != nullptr) ok = ok && fchmod(fd, *mode) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && Step(hook, ProfileWriteStep::BeforeRename);
+    ok = ok && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+    if (!ok) unlinkat(dirFd, temp.c_str(), 0);
+    return ok;
+}
+
+}  // namespace
+
 bool ReplaceLockedFile(int dirFd, const std::string& path, const struct stat* existing, const FilePieces& pieces,
                        ProfileWriteHook hook) {
     const std::string name = NameOf(path);
@@ -122,23 +144,13 @@ bool ReplaceLockedFile(int dirFd, const std::string& path, const struct stat* ex
     RemoveOldTemporaryFiles(dirFd, name);
     const int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = Step(hook, ProfileWriteStep::TempCreated);
-    for (const FilePiece& piece : pieces) ok = ok && WriteAll(fd, piece.data, piece.size);
-    ok = ok && Step(hook, ProfileWriteStep::TempWritten);
-    if (existing != nullptr) ok = ok && fchmod(fd, existing->st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && Step(hook, ProfileWriteStep::BeforeRename);
-    ok = ok && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
-    if (!ok) {
-        unlinkat(dirFd, temp.c_str(), 0);
-        return false;
-    }
+    const mode_t mode = existing != nullptr ? existing->st_mode & 07777 : 0;
+    if (!CommitTemporaryFile(dirFd, fd, temp, name, pieces, existing != nullptr ? &mode : nullptr, hook)) return false;
     fsync(dirFd);
     return true;
 }
 
-bool WriteFileAtomically(const std::string& given, const void* data, std::size_t size, ProfileWriteHook hook) {
+bool WriteFileAtomically(const std::string& given, const void* data, std::size_t size) {
     std::string path;
     if (!ResolveLinks(given, &path)) return false;
     mode_t mode;
@@ -158,18 +170,8 @@ bool WriteFileAtomically(const std::string& given, const void* data, std::size_t
     temp.push_back('\0');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = Step(hook, ProfileWriteStep::TempCreated);
-    ok = ok && WriteAll(fd, static_cast<const char*>(data), size);
-    ok = ok && Step(hook, ProfileWriteStep::TempWritten);
-    ok = ok && fchmod(fd, mode) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && Step(hook, ProfileWriteStep::BeforeRename);
-    ok = ok && rename(temp.data(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.data());
-        return false;
-    }
+    const FilePieces pieces = {{{static_cast<const char*>(data), size}, {nullptr, 0}, {nullptr, 0}}};
+    if (!CommitTemporaryFile(AT_FDCWD, fd, temp.data(), path, pieces, &mode, nullptr)) return false;
     SyncDirectory(directory);
     return true;
 }

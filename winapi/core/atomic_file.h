@@ -16,10 +16,8 @@
 namespace w32 {
 
 // True when path now holds exactly the data. A new file gets the usual
-// mode (0666 less the umask); a replaced one keeps its mode. The hook,
-// when set, can fail the write at each step (tests).
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
-                         ProfileWriteHook hook = nullptr);
+// mode (0666 less the umask); a replaced one keeps its mode.
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
 // The new content of a file, given as pieces written one after another.
 struct FilePiece {
