@@ -81,12 +81,15 @@ void w32::HostSystemTime(SYSTEMTIME* time) {
     SystemTimeFromUtc(now.tv_sec, static_cast<unsigned>(now.tv_nsec / 1000000), time);
 }
 
-DWORD WINAPI GetTickCount(void) {
-    if (Display* display = DisplayIfSet()) return display->TickCount();
+std::uint64_t w32::HostMonotonicMicroseconds() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<DWORD>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                              static_cast<std::uint64_t>(now.tv_nsec / 1000000));
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
+}
+
+DWORD WINAPI GetTickCount(void) {
+    if (Display* display = DisplayIfSet()) return display->TickCount();
+    return static_cast<DWORD>(HostMonotonicMicroseconds() / 1000u);
 }
 
 void WINAPI Sleep(DWORD milliseconds) {
@@ -97,15 +100,8 @@ void WINAPI Sleep(DWORD milliseconds) {
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
-    std::uint64_t microseconds = 0;
-    if (Display* display = DisplayIfSet()) {
-        microseconds = display->Microseconds();
-    } else {
-        timespec now = {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        microseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
-    }
-    count->QuadPart = static_cast<LONGLONG>(microseconds);
+    Display* display = DisplayIfSet();
+    count->QuadPart = static_cast<LONGLONG>(display ? display->Microseconds() : HostMonotonicMicroseconds());
     return TRUE;
 }
 

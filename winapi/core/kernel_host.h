@@ -5,6 +5,7 @@
 #ifndef TESSIVANE_WINAPI_CORE_KERNEL_HOST_H
 #define TESSIVANE_WINAPI_CORE_KERNEL_HOST_H
 
+#include <cstdint>
 #include <string>
 
 #include "winapi/w32types.h"
@@ -47,6 +48,9 @@ void SetProfileWriteHook(ProfileWriteHook hook);
 void SystemTimeFromUtc(long long seconds, unsigned milliseconds, SYSTEMTIME* time);
 // The host's UTC clock, for displays that tell the real time.
 void HostSystemTime(SYSTEMTIME* time);
+// The host's monotonic clock in microseconds, for displays that tell the
+// real time and for the clocks when no display is set.
+std::uint64_t HostMonotonicMicroseconds();
 
 // The instance handle GetModuleHandleA(nullptr) returns.
 HINSTANCE ProgramInstance();

@@ -37,8 +37,6 @@ extern volatile bool ConnectionLost;
 extern int ErrorCode;
 extern XID ErrorResource;
 
-std::uint64_t MonotonicMicroseconds();
-
 struct NativeWindow {
     ::Window xid = 0;
     bool own = false;         // created through CreateNative
@@ -79,7 +77,7 @@ public:
     void Present(NativeId id, const RECT& area) override;
     bool PollEvent(DisplayEvent* event) override;
     std::uint32_t TickCount() override;
-    std::uint64_t Microseconds() override { return MonotonicMicroseconds() - startMicroseconds_; }
+    std::uint64_t Microseconds() override { return HostMonotonicMicroseconds() - startMicroseconds_; }
     void SystemTime(SYSTEMTIME* time) override { HostSystemTime(time); }
     void BeginPoll() override;
     void SetCursorVisible(bool visible) override;

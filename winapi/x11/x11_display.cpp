@@ -24,7 +24,6 @@
 #include "winapi/x11/x11_display.h"
 
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,12 +84,6 @@ void InstallSignalHandlers() {
 
 }  // namespace
 
-std::uint64_t MonotonicMicroseconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-}
-
 X11Display::X11Display(::Display* display, const X11Options& options) : display_(display), options_(options) {
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
@@ -102,7 +95,7 @@ X11Display::X11Display(::Display* display, const X11Options& options) : display_
     classAtom_ = XInternAtom(display_, ("_" + UpperCaseProgramName() + "_WINDOW_CLASS").c_str(), False);
     netWmNameAtom_ = XInternAtom(display_, "_NET_WM_NAME", False);
     utf8StringAtom_ = XInternAtom(display_, "UTF8_STRING", False);
-    startMicroseconds_ = MonotonicMicroseconds();
+    startMicroseconds_ = HostMonotonicMicroseconds();
     trace_ = std::getenv((UpperCaseProgramName() + "_X11_TRACE").c_str()) != nullptr;
     // A held key repeats as presses alone, as Windows repeats
     // WM_KEYDOWN, not as release and press pairs.
@@ -141,7 +134,7 @@ bool X11Display::Start() {
 }
 
 std::uint32_t X11Display::TickCount() {
-    return static_cast<std::uint32_t>((MonotonicMicroseconds() - startMicroseconds_) / 1000u);
+    return static_cast<std::uint32_t>(Microseconds() / 1000u);
 }
 
 int X11Display::MessageBox(const char* text, const char* caption) {

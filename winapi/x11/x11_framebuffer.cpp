@@ -169,7 +169,7 @@ void X11Display::PutPixels(NativeWindow& window, const RECT& clip) {
 }
 
 void X11Display::UpdateFps() {
-    const std::uint64_t now = MonotonicMicroseconds();
+    const std::uint64_t now = HostMonotonicMicroseconds();
     const std::uint64_t elapsed = now - fpsStart_;
     if (elapsed < 500000) return;
     const double rate = static_cast<double>(frames_ - fpsFrames_) * 1e6 / static_cast<double>(elapsed);
