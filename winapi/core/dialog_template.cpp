@@ -107,6 +107,19 @@ struct Reader {
 
 std::string Cp932(const std::u16string& s) { return Utf16ToCp932(s.data(), s.size()); }
 
+// String `index` (0 to 15) of a block of the string table: each of the 16
+// is a count of UTF-16 units and the units. Empty when it is empty or the
+// block is cut short.
+std::u16string StringOfBlock(const BYTE* data, std::size_t length, UINT index) {
+    Reader r{data, length};
+    for (UINT i = 0; i < index && r.ok; ++i) r.at += 2 * std::size_t(r.Word());
+    const WORD count = r.Word();
+    std::u16string units;
+    if (!r.Need(2 * std::size_t(count))) return units;
+    for (WORD i = 0; i < count; ++i) units.push_back(static_cast<char16_t>(r.Word()));
+    return units;
+}
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool NameMatches(const std::u16string& stored, bool storedIsOrdinal, WORD storedOrdinal, LPCSTR name) {
@@ -288,26 +301,14 @@ int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
     const BYTE* image = w32::EmbeddedResources(&imageSize);
     const BYTE* data = nullptr;
     std::size_t length = 0;
-    // Strings n * 16 to n * 16 + 15 are block n + 1: a count of UTF-16
-    // units and the units, for each of the 16.
+    // Strings n * 16 to n * 16 + 15 are block n + 1.
     if (!w32::FindResourceInImage(image, imageSize, w32::kResourceTypeString, MAKEINTRESOURCEA((id >> 4) + 1),
                                   w32::ResourceLanguage(), &data, &length)) {
         return 0;
     }
-    std::size_t at = 0;
-    for (UINT i = 0; i < (id & 15); ++i) {
-        if (length - at < 2) return 0;
-        at += 2 + 2 * static_cast<std::size_t>(data[at] | (data[at + 1] << 8));
-        if (at > length) return 0;
-    }
-    if (length - at < 2) return 0;
-    const std::size_t count = static_cast<std::size_t>(data[at] | (data[at + 1] << 8));
-    if (count == 0 || (length - at - 2) / 2 < count) return 0;
-    std::u16string units;
-    for (std::size_t i = 0; i < count; ++i) {
-        units.push_back(static_cast<char16_t>(data[at + 2 + 2 * i] | (data[at + 3 + 2 * i] << 8)));
-    }
-    std::string text = w32::Utf16ToCp932(units.data(), units.size());
+    const std::u16string units = w32::StringOfBlock(data, length, id & 15);
+    if (units.empty()) return 0;
+    std::string text = w32::Cp932(units);
     if (text.size() >= static_cast<std::size_t>(size)) text.resize(static_cast<std::size_t>(size) - 1);
     // A cut never leaves half of a two-byte character.
     std::size_t end = 0;
