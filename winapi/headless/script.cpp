@@ -13,11 +13,6 @@ namespace w32 {
 
 namespace {
 
-// Decimal only, within [min, max].
-bool ParseNumber(const std::string& text, long long min, long long max, long long* value) {
-    return ParseDecimal(text, min, max, value);
-}
-
 bool ParseKey(const std::string& text, UINT* vk) {
     if (text.empty()) {
         *vk = VK_SPACE;
@@ -43,7 +38,7 @@ bool ParseKey(const std::string& text, UINT* vk) {
         }
     }
     long long n = 0;
-    if ((text[0] == 'f' || text[0] == 'F') && ParseNumber(text.substr(1), 1, 12, &n)) {
+    if ((text[0] == 'f' || text[0] == 'F') && ParseDecimal(text.substr(1), 1, 12, &n)) {
         *vk = static_cast<UINT>(VK_F1 + n - 1);
         return true;
     }
@@ -52,7 +47,7 @@ bool ParseKey(const std::string& text, UINT* vk) {
         std::strspn(text.c_str() + 2, "0123456789abcdefABCDEF") == text.size() - 2) {
         n = std::strtol(text.c_str() + 2, nullptr, 16);
         if (n < 1) return false;
-    } else if (!ParseNumber(text, 1, 255, &n)) {
+    } else if (!ParseDecimal(text, 1, 255, &n)) {
         return false;
     }
     *vk = static_cast<UINT>(n);
@@ -103,7 +98,7 @@ bool ParseInputScript(const std::string& script, NativeId host, std::vector<Scri
             when.resize(when.size() - 2);
         }
         long long value = 0;
-        if (!ParseNumber(when, 0, UINT32_MAX, &value)) {
+        if (!ParseDecimal(when, 0, UINT32_MAX, &value)) {
             *error = "bad time in input item: " + text;
             return false;
         }
@@ -136,8 +131,8 @@ bool ParseInputScript(const std::string& script, NativeId host, std::vector<Scri
             long long x = pointerX < kHighestPosition ? pointerX + 1 : pointerX;
             long long y = pointerY < kHighestPosition ? pointerY + 1 : pointerY;
             if (parts.size() == 3) {
-                ok = ParseNumber(parts[1], kLowestPosition, kHighestPosition, &x) &&
-                     ParseNumber(parts[2], kLowestPosition, kHighestPosition, &y);
+                ok = ParseDecimal(parts[1], kLowestPosition, kHighestPosition, &x) &&
+                     ParseDecimal(parts[2], kLowestPosition, kHighestPosition, &y);
             } else if (parts.size() != 1) {
                 ok = false;
             }
