@@ -242,11 +242,29 @@ void ResetMessageQueue() {
 
 using namespace w32;
 
+namespace {
+
+// Turns what the display has seen since the last call into messages.
+void TakeDisplayEvents(Display& display) {
+    DisplayEvent event;
+    while (display.PollEvent(&event)) HandleDisplayEvent(event);
+}
+
+// The first top-level window, or window of theirs, that needs painting and
+// that the filter takes; null when none does.
+Window* WindowNeedingPaint(HWND filter) {
+    for (HWND h : TopLevelWindows()) {
+        if (Window* w = NeedingPaint(LookUpOwnWindow(h), filter)) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     Display& display = CurrentDisplay();
     display.BeginPoll();
-    DisplayEvent event;
-    while (display.PollEvent(&event)) HandleDisplayEvent(event);
+    TakeDisplayEvents(display);
 
     Queue& q = TheQueue();
     for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
@@ -264,11 +282,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         return TRUE;
     }
     if (InRange(WM_PAINT, filterMin, filterMax)) {
-        for (HWND h : TopLevelWindows()) {
-            if (Window* w = NeedingPaint(LookUpOwnWindow(h), window)) {
-                if (msg != nullptr) *msg = MakeMessage(w->handle, WM_PAINT, 0, 0);
-                return TRUE;
-            }
+        if (Window* w = WindowNeedingPaint(window)) {
+            if (msg != nullptr) *msg = MakeMessage(w->handle, WM_PAINT, 0, 0);
+            return TRUE;
         }
     }
     if (InRange(WM_TIMER, filterMin, filterMax)) {
@@ -299,11 +315,7 @@ bool MessageWaits(DWORD mask) {
         if (StatusOf(m.message) & mask) return true;
     }
     if ((mask & QS_POSTMESSAGE) && q.quitPending) return true;
-    if (mask & QS_PAINT) {
-        for (HWND h : TopLevelWindows()) {
-            if (NeedingPaint(LookUpOwnWindow(h), nullptr) != nullptr) return true;
-        }
-    }
+    if ((mask & QS_PAINT) && WindowNeedingPaint(nullptr) != nullptr) return true;
     return (mask & QS_TIMER) && MillisecondsToNextTimer(nullptr) == 0;
 }
 
@@ -317,8 +329,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE*, DWORD milli
     Display& display = CurrentDisplay();
     const std::uint64_t start = display.Microseconds();
     for (;;) {
-        DisplayEvent event;
-        while (display.PollEvent(&event)) HandleDisplayEvent(event);
+        TakeDisplayEvents(display);
         if (MessageWaits(wakeMask)) return WAIT_OBJECT_0;
         if (display.VirtualClock()) return WAIT_TIMEOUT;
         std::uint64_t left = 0xFFFFFFFFu;
