@@ -123,12 +123,17 @@ std::vector<std::string> FamiliesForLanguage(const char* language) {
     return names;
 }
 
+// The families with Japanese glyphs, asked for once: the fonts are taken
+// to stay as they are for the run.
+const std::vector<std::string>& JapaneseFamilies() {
+    static const std::vector<std::string> families = FamiliesForLanguage("ja");
+    return families;
+}
+
 // Japanese texts need a font with Japanese glyphs; without one the layer
 // shows the English templates rather than boxes.
 bool CanShowLanguage(LANGID language) {
-    if (PRIMARYLANGID(language) != LANG_JAPANESE) return true;
-    static const bool found = !FamiliesForLanguage("ja").empty();
-    return found;
+    return PRIMARYLANGID(language) != LANG_JAPANESE || !JapaneseFamilies().empty();
 }
 
 bool Installed(const std::string& family) {
@@ -151,7 +156,7 @@ std::string FontFamilyFor(const DialogTemplate& t) {
     if (!wanted.empty() && Installed(wanted)) return wanted;
     if (PRIMARYLANGID(t.language) != LANG_JAPANESE) return "Sans";
     if (Installed("IPAPGothic")) return "IPAPGothic";
-    const std::vector<std::string> japanese = FamiliesForLanguage("ja");
+    const std::vector<std::string>& japanese = JapaneseFamilies();
     return japanese.empty() ? "Sans" : japanese.front();
 }
 
