@@ -28,6 +28,7 @@
 #include "winapi/core/display.h"
 #include "linux/front_end.h"
 #include "winapi/core/kernel_host.h"
+#include "winapi/core/numbers.h"
 #include "linux/png_file.h"
 #include "winapi/core/windows.h"
 #include "winapi/gtk/gtk_view.h"
@@ -89,11 +90,9 @@ const char kUsage[] =
     "  --help                this text\n";
 
 bool ParseCount(const char* text, unsigned long limit, unsigned long* value) {
-    if (text == nullptr || *text < '0' || *text > '9') return false;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text, &end, 10);
-    if (*end != '\0' || v > limit) return false;
-    *value = v;
+    long long v = 0;
+    if (text == nullptr || !w32::ParseDecimal(text, 0, static_cast<long long>(limit), &v)) return false;
+    *value = static_cast<unsigned long>(v);
     return true;
 }
 
