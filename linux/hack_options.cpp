@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "winapi/core/numbers.h"
 #include "winapi/core/profile_overrides.h"
+#include "winapi/win32.h"
 
 namespace w32 {
 
@@ -30,17 +32,6 @@ bool ParseNumber(const char* text, long* value) {
 }
 
 long Clamp(long value, long low, long high) { return value < low ? low : (value > high ? high : value); }
-
-// Microseconds as XScreenSaver gives them: digits only, up to ten seconds.
-bool ParseMicroseconds(const char* text, long* value) {
-    if (text == nullptr || *text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < 0 || parsed > 10000000) return false;
-    *value = static_cast<long>(parsed);
-    return true;
-}
 
 }  // namespace
 
@@ -68,10 +59,13 @@ int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
         return 2;
     }
     if (IsOption(arg, "delay")) {
-        if (!ParseMicroseconds(value, &number)) return -1;
+        // Microseconds as XScreenSaver gives them: digits only, up to ten
+        // seconds.
+        long long microseconds = 0;
+        if (value == nullptr || !ParseDecimal(value, 0, 10000000, &microseconds)) return -1;
         settings->any = true;
         settings->hasFrameDelay = true;
-        settings->frameDelay = number;
+        settings->frameDelay = static_cast<long>(microseconds);
         return 2;
     }
     if (IsOption(arg, "clear-time")) {
@@ -85,7 +79,7 @@ int ParseHackOption(int argc, char** argv, int index, HackSettings* settings) {
 }
 
 void ApplyHackSettings(const HackSettings& settings) {
-    const char kFile[] = "TESSIVA.INI";
+    const LPCSTR kFile = SettingsFileName(FALSE);  // the file the program's settings are read from
     const char kSection[] = "Vol1";
     if (settings.fromDefaults) SetProfileOverride(kFile, kSection, nullptr, nullptr);
     const struct {
