@@ -99,6 +99,21 @@ class Xvfb:
         return subprocess.run(list(args), env=self.env, check=True, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, timeout=20, **kwargs).stdout.decode()
 
+    def root_window(self):
+        """The id of the screen's root window."""
+        for line in self.run("xwininfo", "-root").splitlines():
+            if "Window id:" in line:
+                return int(line.split()[3], 16)
+        raise Failure("no root window id")
+
+    def screenshot(self, directory, name, window="root"):
+        """Saves a window, the whole screen unless told, as NAME.png in the
+        directory, and returns its path."""
+        os.makedirs(directory, exist_ok=True)
+        path = os.path.join(directory, name + ".png")
+        self.run("import", "-window", str(window), path)
+        return path
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()

@@ -120,10 +120,7 @@ class Dialog:
         time.sleep(0.3)
 
     def shot(self, name):
-        os.makedirs(ARGS.shots, exist_ok=True)
-        path = os.path.join(ARGS.shots, name + ".png")
-        self.xvfb.run("import", "-window", "root", path)
-        return path
+        return self.xvfb.screenshot(ARGS.shots, name)
 
     def open(self):
         return self.process.poll() is None

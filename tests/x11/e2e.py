@@ -72,14 +72,6 @@ def colours(xvfb, window):
     return int(out[1]), int(out[3])
 
 
-def root_window(xvfb):
-    out = tool(xvfb, "xwininfo", "-root").stdout
-    for line in out.splitlines():
-        if "Window id:" in line:
-            return int(line.split()[3], 16)
-    raise Failure("no root window id")
-
-
 def find_window(xvfb, title, timeout=5.0):
     def found():
         result = tool(xvfb, "xdotool", "search", "--name", "^%s$" % title, check_ok=False)
@@ -98,13 +90,6 @@ def wait_until_drawn(xvfb, window, program, at_least=2000, timeout=8.0):
         return lit >= at_least and distinct >= 8
 
     check(wait_for(drawn, timeout), "nothing was drawn into window %#x" % window)
-
-
-def screenshot(xvfb, name, window="root"):
-    os.makedirs(ARGS.shots, exist_ok=True)
-    path = os.path.join(ARGS.shots, name + ".png")
-    tool(xvfb, "import", "-window", str(window), path)
-    return path
 
 
 class HostWindow:
@@ -135,7 +120,7 @@ class HostWindow:
 
 def case_saver_draws_and_input_ends_it(xvfb):
     """/s covers the screen with spheres; each kind of ending input ends it with exit code 0."""
-    root = root_window(xvfb)
+    root = xvfb.root_window()
     for index, action in enumerate([["key", "a"], ["key", "Escape"], ["click", "1"], ["click", "3"],
                                     ["click", "2"]]):
         if index == 0:
@@ -146,7 +131,7 @@ def case_saver_draws_and_input_ends_it(xvfb):
             find_window(xvfb, "screensaver")
             wait_until_drawn(xvfb, root, program)
             if index == 0:
-                shot = screenshot(xvfb, "saver")
+                shot = xvfb.screenshot(ARGS.shots, "saver")
                 print("screenshot:", shot)
                 # Neither the release of a key pressed before the saver
                 # started nor a system key alone ends it.
@@ -164,7 +149,7 @@ def case_seventh_mouse_move_ends_saver(xvfb):
     program = Program(xvfb, ["/s"])
     try:
         find_window(xvfb, "screensaver")
-        wait_until_drawn(xvfb, root_window(xvfb), program)
+        wait_until_drawn(xvfb, xvfb.root_window(), program)
         for _ in range(6):
             tool(xvfb, "xdotool", "mousemove_relative", "1", "0")
             time.sleep(0.05)
@@ -178,7 +163,7 @@ def case_seventh_mouse_move_ends_saver(xvfb):
 
 def case_preview_draws_into_host_and_ends_with_it(xvfb):
     """/p ID and the XScreenSaver ways of naming a window draw into it, and only into it."""
-    root = root_window(xvfb)
+    root = xvfb.root_window()
     for way in ["/p", "-window-id", "--window-id hex", "XSCREENSAVER_WINDOW", "--root under XScreenSaver"]:
         host = HostWindow(xvfb)
         env = None
@@ -201,7 +186,7 @@ def case_preview_draws_into_host_and_ends_with_it(xvfb):
             out = tool(xvfb, ARGS.host, "outside", str(root), "20", "20", "240", "180").stdout.split()
             check(int(out[3]) == 0, "%s drew %s pixels outside the host window" % (way, out[3]))
             if way == "/p":
-                print("screenshot:", screenshot(xvfb, "preview"))
+                print("screenshot:", xvfb.screenshot(ARGS.shots, "preview"))
             host.destroy()
             check(program.wait() == 0, "%s: exit code %s after the host went" % (way, program.process.returncode))
         finally:
@@ -215,7 +200,7 @@ def case_preview_without_window_reports_create_window_failed(xvfb):
         try:
             box = find_window(xvfb, "Error")
             if args[1] == "0":
-                print("screenshot:", screenshot(xvfb, "message-box"))
+                print("screenshot:", xvfb.screenshot(ARGS.shots, "message-box"))
             check(program.running(), "the program ended before the box was closed")
             # The box holds the focus: Return presses its OK button.
             tool(xvfb, "xdotool", "key", "Return")
@@ -233,13 +218,13 @@ def case_root_window_and_terminating_signals(first_xvfb):
                       (["/s"], signal.SIGTERM), (["/s"], signal.SIGINT), (["-root"], signal.SIGHUP),
                       (["/s"], signal.SIGQUIT), (["/s"], signal.SIGALRM)]:
         xvfb = new_xvfb()
-        root = root_window(xvfb)
+        root = xvfb.root_window()
         program = Program(xvfb, args)
         try:
             wait_until_drawn(xvfb, root, program)
             if "-fps" in args:
                 time.sleep(0.8)  # the rate is measured every half second
-                print("screenshot:", screenshot(xvfb, "root-fps"))
+                print("screenshot:", xvfb.screenshot(ARGS.shots, "root-fps"))
             program.process.send_signal(sig)
             check(program.wait() == 0, "%s: exit code %s after signal %d" % (args, program.process.returncode, sig))
         finally:
@@ -254,10 +239,10 @@ def case_own_window_closes_with_close_box(xvfb):
             window = find_window(xvfb, "Tessivane Vol.1")
             wait_until_drawn(xvfb, window, program, at_least=500)
             if args == ["-window"]:
-                print("screenshot:", screenshot(xvfb, "window"))
+                print("screenshot:", xvfb.screenshot(ARGS.shots, "window"))
             elif "-fps" in args:
                 time.sleep(0.8)  # the rate is measured every half second
-                print("screenshot:", screenshot(xvfb, "window-fps", window))
+                print("screenshot:", xvfb.screenshot(ARGS.shots, "window-fps", window))
             check(tool(xvfb, "xdotool", "search", "--name", "^configure$", check_ok=False).returncode != 0,
                   "%s opened the settings dialog" % args)
             tool(xvfb, ARGS.host, "close", str(window))
@@ -269,7 +254,7 @@ def case_own_window_closes_with_close_box(xvfb):
 def case_lost_display_ends_cleanly(xvfb):
     program = Program(xvfb, ["/s"])
     try:
-        wait_until_drawn(xvfb, root_window(xvfb), program)
+        wait_until_drawn(xvfb, xvfb.root_window(), program)
         xvfb.stop()
         check(program.wait() == 0, "exit code %s when the X server went away: %s"
               % (program.process.returncode, program.error_text()))
@@ -290,7 +275,7 @@ def case_hack_options_override_settings_for_one_run(first_xvfb):
         # Five frames a second, so that only the first few spheres are drawn.
         for name, args in [("file", []), ("option", ["-sphere-size", "100"])]:
             xvfb = new_xvfb()
-            root = root_window(xvfb)
+            root = xvfb.root_window()
             program = Program(xvfb, ["-root", "-delay", "200000"] + args, config_dir=config)
             try:
                 wait_until_drawn(xvfb, root, program, at_least=50)
@@ -337,9 +322,9 @@ def case_palette_display_saver(first_xvfb):
     program = Program(xvfb, ["/s"])
     try:
         window = find_window(xvfb, "screensaver")
-        wait_until_drawn(xvfb, root_window(xvfb), program)
+        wait_until_drawn(xvfb, xvfb.root_window(), program)
         # The window's own colormap holds the palette; the root's does not.
-        print("screenshot:", screenshot(xvfb, "saver-palette", window))
+        print("screenshot:", xvfb.screenshot(ARGS.shots, "saver-palette", window))
         tool(xvfb, "xdotool", "key", "space")
         check(program.wait() == 0, "exit code %s" % program.process.returncode)
     finally:
@@ -352,7 +337,7 @@ def case_preview_while_saver_runs_ends_at_once(xvfb):
     host = HostWindow(xvfb)
     try:
         find_window(xvfb, "screensaver")
-        wait_until_drawn(xvfb, root_window(xvfb), saver)
+        wait_until_drawn(xvfb, xvfb.root_window(), saver)
         preview = Program(xvfb, ["/p", str(host.id)])
         try:
             check(preview.wait() == 0, "exit code %s" % preview.process.returncode)
@@ -402,7 +387,7 @@ def case_installed_hack_takes_its_xml_options(xvfb):
             check(option in args, "the XML passes no %s" % option)
         program = Program(xvfb, args + ["-root"], executable=hack)
         try:
-            wait_until_drawn(xvfb, root_window(xvfb), program)
+            wait_until_drawn(xvfb, xvfb.root_window(), program)
             program.process.send_signal(signal.SIGTERM)
             check(program.wait() == 0, "exit code %s with %s" % (program.process.returncode, args))
         finally:
@@ -420,7 +405,7 @@ def cpu_seconds(pid):
 def case_paced_saver_sleeps_between_frames(first_xvfb):
     """At the default FrameDelay a full-HD saver uses a small share of a core and fills the screen slowly."""
     xvfb = new_xvfb("1920x1080x24")
-    root = root_window(xvfb)
+    root = xvfb.root_window()
     shares = {}
     for name, args in [("default", ["/s"]), ("-delay 0", ["-delay", "0", "/s"])]:
         program = Program(xvfb, args)
@@ -431,7 +416,7 @@ def case_paced_saver_sleeps_between_frames(first_xvfb):
             time.sleep(5.0)
             shares[name] = (cpu_seconds(program.process.pid) - before) / (time.monotonic() - start)
             if name == "default":
-                print("screenshot:", screenshot(xvfb, "paced-5s"))
+                print("screenshot:", xvfb.screenshot(ARGS.shots, "paced-5s"))
                 lit = colours(xvfb, root)[1]
                 print("lit after about 5 s: %.0f %% of the screen" % (100.0 * lit / (1920 * 1080)))
                 check(lit < 0.9 * 1920 * 1080, "the screen is full after 5 s")
@@ -447,7 +432,7 @@ def case_dissolve_is_seen(xvfb):
     config = tempfile.mkdtemp(prefix="tessivane-e2e-ini-")
     with open(os.path.join(config, "TESSIVA.INI"), "w") as f:
         f.write("[Vol1]\nClearCheck=1\nClearTime=1\n")
-    root = root_window(xvfb)
+    root = xvfb.root_window()
     program = Program(xvfb, ["/s"], config_dir=config)
     try:
         wait_until_drawn(xvfb, root, program, at_least=50)
@@ -462,7 +447,7 @@ def case_dissolve_is_seen(xvfb):
             samples.append((float(t), int(n)))
             most = max(n for _, n in samples)
             if shot is None and 0.2 * most < samples[-1][1] < 0.6 * most:
-                shot = screenshot(xvfb, "dissolve")  # half way
+                shot = xvfb.screenshot(ARGS.shots, "dissolve")  # half way
                 print("screenshot:", shot)
         check(watch.wait() == 0 and samples, "the screen could not be sampled")
         lit = [n for _, n in samples]

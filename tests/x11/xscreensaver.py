@@ -127,20 +127,6 @@ def lit(xvfb, window):
     return (int(out[1]), int(out[3])) if len(out) >= 4 else (0, 0)
 
 
-def root_window(xvfb):
-    for line in xvfb.run("xwininfo", "-root").splitlines():
-        if "Window id:" in line:
-            return int(line.split()[3], 16)
-    raise Failure("no root window id")
-
-
-def screenshot(xvfb, name, window="root"):
-    os.makedirs(ARGS.shots, exist_ok=True)
-    path = os.path.join(ARGS.shots, name + ".png")
-    subprocess.run(["import", "-window", str(window), path], env=xvfb.env, check=True, timeout=20)
-    return path
-
-
 class Session:
     """A private Xvfb, the user, and the daemon once started."""
 
@@ -203,7 +189,7 @@ def case_daemon_runs_the_hack_on_its_window(session):
     """programs: tessivane --root; -activate draws spheres on the daemon's window; -deactivate ends the hack."""
     session.user.write(".xscreensaver", SETTINGS % 0 + "programs: tessivane --root \\n\n")
     session.start_daemon()
-    root = root_window(session.xvfb)
+    root = session.xvfb.root_window()
     check(lit(session.xvfb, root)[1] == 0, "the screen is not black before the saver")
     for round_ in range(2):
         session.command("-activate")
@@ -214,7 +200,7 @@ def case_daemon_runs_the_hack_on_its_window(session):
         drawn = wait_for(lambda: lit(session.xvfb, root)[1] > 5000 and lit(session.xvfb, window)[0] >= 8, 5)
         check(drawn, "no spheres on the daemon's window 0x%x within 5 s: %s" % (window, session.log_text()))
         if round_ == 0:
-            print("screenshot:", screenshot(session.xvfb, "xscreensaver-daemon"))
+            print("screenshot:", session.xvfb.screenshot(ARGS.shots, "xscreensaver-daemon"))
         session.command("-deactivate")
         # The daemon ends the hack with SIGTERM; the margin is for a loaded
         # machine and for a sanitizer build's checks at exit.
@@ -237,7 +223,7 @@ def case_settings_preview_draws_into_its_window(session):
         (pid, window), = found.items()
         drawn = wait_for(lambda: lit(session.xvfb, window)[1] > 500 and lit(session.xvfb, window)[0] >= 8, 8)
         check(drawn, "the preview window 0x%x stayed empty" % window)
-        print("screenshot:", screenshot(session.xvfb, "xscreensaver-settings"))
+        print("screenshot:", session.xvfb.screenshot(ARGS.shots, "xscreensaver-settings"))
         settings.terminate()
         settings.wait(10)
         check(wait_for(lambda: not alive(pid), 5), "the preview outlived the settings program")
