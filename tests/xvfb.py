@@ -1,6 +1,7 @@
 """A private X server for one end-to-end case, the failure the cases raise,
 the wait they all poll with, the pace both builds of the saver are held
-to, and the arguments and verdict of a script that runs one case.
+to and the measures it and the dissolve are taken with, and the arguments
+and verdict of a script that runs one case.
 
 Each case starts its own Xvfb, which picks a free display number itself
 (-displayfd), so cases can run in parallel; stop() ends it.
@@ -31,6 +32,29 @@ def check_pace(shares, flat_out):
           % (100 * paced, 100 * flat, flat_out))
     check(paced < 0.25, "the paced saver used %.0f %% of a core" % (100 * paced))
     check(flat > max(0.2, 3 * paced), "%s used only %.0f %% of a core" % (flat_out, 100 * flat))
+
+
+def process_cpu_seconds(pid):
+    """The user and system seconds a process has used, from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def dissolve_span(lit, floor=0.0):
+    """Where a clear shows in samples of the lit area, which only grows
+    between clears: (dip, top, first, black), dip the first sample below
+    40 % of the most before it (top), first the last sample before the dip
+    at 90 % of top or more, where the dissolve begins, and black the first
+    from the dip on at 10 % of top or less (the dip if none is). None
+    without a clear. A most of floor or less is no lit screen yet."""
+    dip = next((i for i in range(1, len(lit)) if max(lit[:i]) > floor and lit[i] < 0.4 * max(lit[:i])), None)
+    if dip is None:
+        return None
+    top = max(lit[:dip])
+    first = max(i for i in range(dip) if lit[i] >= 0.9 * top)
+    black = next((i for i in range(dip, len(lit)) if lit[i] <= 0.1 * top), dip)
+    return dip, top, first, black
 
 
 def wait_for(condition, timeout, step=0.05):

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from file_modes import without_override  # noqa: E402
-from xvfb import Failure, check_pace, wait_for  # noqa: E402
+from xvfb import Failure, check_pace, dissolve_span, process_cpu_seconds, wait_for  # noqa: E402
 
 SCREEN = (800, 600)
 FONT_SUBSTITUTES = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
@@ -258,7 +258,7 @@ class Run:
         check(code == 0, "the saver's icon loads at both sizes")
         code, _ = self.wine.run(self.display, self.host, "strings", self.saver)
         check(code == 0, "the saver's name is string 1, in Japanese and in English")
-        samples = sample_lit(self.display, 2.0)
+        samples = [fraction for _, fraction in sample_lit_timed(self.display, 2.0)]
         check(all(samples[i] >= 0.9 * max(samples[:i + 1]) for i in range(len(samples))),
               "without ClearCheck the screen is never cleared")
         code, seconds = self.wine.run(self.display, self.saver, "/p", "12345", timeout=20)
@@ -325,16 +325,11 @@ class Run:
         timed = sample_lit_timed(self.display, 2.5)
         samples = [fraction for _, fraction in timed]
         print("lit fractions: " + " ".join("%.3f" % s for s in samples))
-        # Spheres are only ever added, so the lit share of the screen only
-        # grows; a fall to less than half of what was lit before is a clear.
-        dip = next((i for i in range(1, len(samples))
-                    if max(samples[:i]) > 0.01 and samples[i] < 0.4 * max(samples[:i])), None)
-        check(dip is not None, "with ClearTime 1 the screen goes black within two seconds")
+        span = dissolve_span(samples, floor=0.01)
+        check(span is not None, "with ClearTime 1 the screen goes black within two seconds")
         # At the frame pace the blocks come over about half a second: from
         # the last sample near the top to the first near black takes a while.
-        top = max(samples[:dip])
-        start = max(i for i in range(dip) if samples[i] >= 0.9 * top)
-        black = next((i for i in range(dip, len(samples)) if samples[i] <= 0.1 * top), dip)
+        dip, _, start, black = span
         took = timed[black][0] - timed[start][0]
         print("the dissolve took %.2f s" % took)
         check(took > 0.2, "the dissolve is seen: it took %.2f s" % took)
@@ -401,11 +396,9 @@ def cpu_seconds(name, prefix):
             with open("/proc/%s/environ" % entry, "rb") as f:
                 if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
                     continue
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+            found[entry] = process_cpu_seconds(int(entry))
         except OSError:
             continue
-        found[entry] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
     return found
 
 
@@ -425,14 +418,6 @@ def sample_lit_timed(display, seconds):
     while time.monotonic() < start + seconds:
         fraction = display.lit_fraction()
         samples.append((time.monotonic() - start, fraction))
-    return samples
-
-
-def sample_lit(display, seconds):
-    samples = []
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        samples.append(display.lit_fraction())
     return samples
 
 

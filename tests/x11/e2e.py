@@ -17,7 +17,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Failure, Xvfb, case_arguments, check, check_pace, run_case, wait_for  # noqa: E402
+from xvfb import (Failure, Xvfb, case_arguments, check, check_pace, dissolve_span, process_cpu_seconds,  # noqa: E402
+                  run_case, wait_for)
 
 ARGS = None
 
@@ -396,12 +397,6 @@ def case_installed_hack_takes_its_xml_options(xvfb):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def case_paced_saver_sleeps_between_frames(first_xvfb):
     """At the default FrameDelay a full-HD saver uses a small share of a core and fills the screen slowly."""
     xvfb = new_xvfb("1920x1080x24")
@@ -412,9 +407,9 @@ def case_paced_saver_sleeps_between_frames(first_xvfb):
         try:
             find_window(xvfb, "screensaver")
             wait_until_drawn(xvfb, root, program)
-            before, start = cpu_seconds(program.process.pid), time.monotonic()
+            before, start = process_cpu_seconds(program.process.pid), time.monotonic()
             time.sleep(5.0)
-            shares[name] = (cpu_seconds(program.process.pid) - before) / (time.monotonic() - start)
+            shares[name] = (process_cpu_seconds(program.process.pid) - before) / (time.monotonic() - start)
             if name == "default":
                 print("screenshot:", xvfb.screenshot(ARGS.shots, "paced-5s"))
                 lit = colours(xvfb, root)[1]
@@ -451,13 +446,9 @@ def case_dissolve_is_seen(xvfb):
                 print("screenshot:", shot)
         check(watch.wait() == 0 and samples, "the screen could not be sampled")
         lit = [n for _, n in samples]
-        # The lit area only grows between clears: the first fall to less
-        # than 40 % of the most so far is a clear.
-        dip = next((i for i in range(1, len(lit)) if lit[i] < 0.4 * max(lit[:i])), None)
-        check(dip is not None, "no clear within 2.5 s: %s" % lit[::max(1, len(lit) // 40)])
-        top = max(lit[:dip])
-        first = max(i for i in range(dip) if lit[i] >= 0.9 * top)
-        black = next((i for i in range(dip, len(lit)) if lit[i] <= 0.1 * top), dip)
+        span = dissolve_span(lit)
+        check(span is not None, "no clear within 2.5 s: %s" % lit[::max(1, len(lit) // 40)])
+        _, top, first, black = span
         took = samples[black][0] - samples[first][0]
         between = [n for n in lit[first:black] if 0.1 * top < n < 0.9 * top]
         print("the dissolve took %.2f s, %d samples in between" % (took, len(between)))
