@@ -43,7 +43,6 @@
 namespace {
 
 int Failures = 0;
-DWORD SaverProcess = 0;
 
 void Check(bool ok, const std::string& what) {
     std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
@@ -82,40 +81,23 @@ std::string EditText(HWND dialog) {
     return text;
 }
 
-// A message box of the saver's: a dialog window of its process other
-// than `dialog`.
-struct BoxSearch {
-    HWND dialog;
-    HWND box;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM data) {
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[16] = L"";
-    GetClassNameW(window, className, 16);
-    if (process == SaverProcess && window != search->dialog && std::wcscmp(className, L"#32770") == 0 &&
-        IsWindowVisible(window)) {
-        search->box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
+// The saver's message box: a dialog window of the dialog's process other
+// than the dialog itself.
 void ExpectSaveFailed(HWND dialog) {
-    BoxSearch search = {dialog, nullptr};
-    for (DWORD start = GetTickCount(); !search.box && GetTickCount() - start < 10000; Sleep(100)) {
-        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    DWORD process = 0;
+    GetWindowThreadProcessId(dialog, &process);
+    HWND box = nullptr;
+    for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 10000; Sleep(100)) {
+        box = VisibleDialogOfProcess(process, dialog);
     }
-    Check(search.box != nullptr, "a message box is shown");
-    if (!search.box) return;
+    Check(box != nullptr, "a message box is shown");
+    if (!box) return;
     // The box's text is the static control with id 0xFFFF.
     wchar_t text[128] = L"";
-    GetDlgItemTextW(search.box, 0xFFFF, text, 128);
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
     Check(std::wcscmp(text, L"\u8a2d\u5b9a\u3092\u4fdd\u5b58\u3067\u304d\u307e\u305b\u3093\u3067\u3057\u305f\u3002") == 0,
           "it says that the settings could not be saved");
-    PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
 bool Starts(const char* action, const char* prefix, const char** rest) {
@@ -211,7 +193,6 @@ int main(int argc, char** argv) {
         Check(false, "the saver starts");
         return 1;
     }
-    SaverProcess = process.dwProcessId;
     const bool settings = std::strcmp(argv[2], "/c") == 0;
     HWND dialog = WaitForDialog(process);
     Check(dialog != nullptr, settings ? "the settings dialog is open" : "the password notice is open");

@@ -10,6 +10,7 @@
 
 struct ProcessDialogSearch {
     DWORD processId;
+    HWND except;  // a dialog not to take, or null
     HWND found;
 };
 
@@ -19,16 +20,17 @@ inline BOOL CALLBACK MatchProcessDialog(HWND window, LPARAM lParam) {
     GetWindowThreadProcessId(window, &processId);
     wchar_t className[16] = L"";
     GetClassNameW(window, className, 16);
-    if (processId == search->processId && std::wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
+    if (processId == search->processId && window != search->except && std::wcscmp(className, L"#32770") == 0 &&
+        IsWindowVisible(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// The process's visible dialog now, or null.
-inline HWND VisibleDialogOfProcess(DWORD processId) {
-    ProcessDialogSearch search = {processId, nullptr};
+// The process's visible dialog now, other than `except`, or null.
+inline HWND VisibleDialogOfProcess(DWORD processId, HWND except = nullptr) {
+    ProcessDialogSearch search = {processId, except, nullptr};
     EnumWindows(MatchProcessDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
