@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "tests/gdi/scoped_env.h"
 #include "tests/gdi/temp_dir.h"
 #include "winapi/core/dialog_manager.h"
 #include "winapi/core/kernel_host.h"
@@ -112,13 +113,9 @@ protected:
 
     // The user's locale, which chooses the templates' language; Japanese
     // (the dialogs as specified) unless a test asks for another.
-    void UseLocale(const char* locale) { setenv("LC_ALL", locale, 1); }
+    void UseLocale(const char* locale) { locale_.Set(locale); }
 
     void SetUp() override {
-        const char* saved = std::getenv("LC_ALL");
-        savedLocale_ = saved != nullptr ? saved : "";
-        hadLocale_ = saved != nullptr;
-        UseLocale("ja_JP.UTF-8");
         w32::SetProfileDirectory(dir.path.c_str());
         w32::HeadlessOptions options;
         options.width = 640;
@@ -134,11 +131,6 @@ protected:
     void TearDown() override {
         w32::SetModalLoopHook(nullptr);
         w32::SetProfileDirectory("");
-        if (hadLocale_) {
-            setenv("LC_ALL", savedLocale_.c_str(), 1);
-        } else {
-            unsetenv("LC_ALL");
-        }
     }
 
     std::string Ini() const { return dir / "TESSIVA.INI"; }
@@ -171,8 +163,7 @@ protected:
     }
 
 private:
-    std::string savedLocale_;
-    bool hadLocale_ = false;
+    ScopedEnv locale_{"LC_ALL", "ja_JP.UTF-8"};
 };
 
 }  // namespace dialogtest

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "resources/resource.h"
+#include "tests/gdi/scoped_env.h"
 #include "winapi/core/dialog_template.h"
 #include "winapi/win32.h"
 
@@ -183,32 +184,9 @@ TEST(DialogTemplate, LanguageOfTheLocale) {
     }
 }
 
-// LC_ALL set for a test, as it was afterwards.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* locale) {
-        const char* saved = std::getenv("LC_ALL");
-        had_ = saved != nullptr;
-        if (had_) saved_ = saved;
-        Use(locale);
-    }
-    ~ScopedLocale() {
-        if (had_) {
-            setenv("LC_ALL", saved_.c_str(), 1);
-        } else {
-            unsetenv("LC_ALL");
-        }
-    }
-    void Use(const char* locale) { setenv("LC_ALL", locale, 1); }
-
-private:
-    std::string saved_;
-    bool had_ = false;
-};
-
 // Where the display cannot show Japanese, a Japanese user gets English.
 TEST(DialogTemplate, ResourceLanguageFallsBackToEnglish) {
-    ScopedLocale locale("ja_JP.UTF-8");
+    ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
     EXPECT_EQ(GetUserDefaultUILanguage(), w32::kLanguageJapanese);
     EXPECT_EQ(w32::ResourceLanguage(), w32::kLanguageJapanese);
     w32::SetShowableLanguageCheck([](LANGID language) { return language != w32::kLanguageJapanese; });
@@ -221,7 +199,7 @@ TEST(DialogTemplate, ResourceLanguageFallsBackToEnglish) {
 // String 1 names the saver in both languages; string 2 is the message
 // for a failed save, as code page 932 text, cut whole characters at a time.
 TEST(DialogTemplate, Strings) {
-    ScopedLocale locale("ja_JP.UTF-8");
+    ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
     char text[64];
     EXPECT_EQ(LoadStringA(nullptr, IDS_DESCRIPTION, text, sizeof text), 15);
     EXPECT_STREQ(text, "Tessivane Vol.1");
@@ -232,7 +210,7 @@ TEST(DialogTemplate, Strings) {
     EXPECT_EQ(std::string(text), saveFailed.substr(0, 2));
     EXPECT_EQ(LoadStringA(nullptr, 3, text, sizeof text), 0);
     EXPECT_STREQ(text, "");
-    locale.Use("C.UTF-8");
+    locale.Set("C.UTF-8");
     EXPECT_EQ(LoadStringA(nullptr, IDS_DESCRIPTION, text, sizeof text), 15);
     EXPECT_STREQ(text, "Tessivane Vol.1");
     LoadStringA(nullptr, IDS_SAVE_FAILED, text, sizeof text);

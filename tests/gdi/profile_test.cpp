@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/gdi/profile_fixture.h"
+#include "tests/gdi/scoped_env.h"
 #include "winapi/core/kernel_host.h"
 #include "winapi/win32.h"
 
@@ -165,25 +166,20 @@ TEST_F(Profile, FirstWriteCreatesTheDirectoryTheFileAndTheSection) {
 }
 
 TEST_F(Profile, BareNamesLiveInTheUsersConfigurationDirectory) {
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
     w32::SetProfileDirectory("");
     // The folder is the program's, named by the front end.
     w32::ProgramNames names;
     names.name = "tessivane";
     w32::SetProgramNames(names);
-    setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").c_str());
     EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "ClearCheck", "1", "TESSIVA.INI"));
     EXPECT_TRUE(std::filesystem::exists(dir / "xdg/tessivane/TESSIVA.INI"));
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", (dir / "home").c_str(), 1);
+    xdg.Set(nullptr);
+    ScopedEnv home("HOME", (dir / "home").c_str());
     EXPECT_TRUE(WritePrivateProfileStringA("Vol1", "ClearCheck", "0", "TESSIVA.INI"));
     EXPECT_EQ(ReadText(dir / "home/.config/tessivane/TESSIVA.INI"), "[Vol1]\nClearCheck=0\n");
     EXPECT_EQ(w32::ProfileDirectory(), dir / "home/.config/tessivane");
     w32::SetProgramNames(w32::ProgramNames());
-    if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }
 
 // Whatever step of a write fails, the old file stays as it was and no
