@@ -3,7 +3,6 @@
 // thread sleeps): frames per period, input that ends a wait at once, the
 // dissolve's shares and the same picture as an instant dissolve.
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "tests/shell/shell_fixture.h"
@@ -38,29 +37,14 @@ public:
 class PaceTest : public ShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        w32::HeadlessOptions options;
-        options.width = 800;
-        options.height = 600;
-        options.seeded = true;
-        options.seedMs = 12345678;
-        options.frameMs = 0;
-        w32::ResetUser();
-        auto display = std::make_unique<WaitingDisplay>(options);
-        waiting_ = display.get();
-        display_ = display.get();
-        display_->SetQuietMessageBoxes(true);
-        w32::SetDisplay(std::move(display));
+        waiting_ = &StartDisplay<WaitingDisplay>(800, 600, 0);
         Settings = SettingsRecord{30, 0, 20, 5000};
     }
 
     void PressKey() {
-        DisplayEventKey(VK_SPACE);
-    }
-    void DisplayEventKey(UINT vk) {
         w32::DisplayEvent key;
         key.kind = w32::EventKind::KeyDown;
-        key.vk = vk;
+        key.vk = VK_SPACE;
         display_->Queue(key);
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "render/random.h"
@@ -45,8 +46,11 @@ protected:
         FreeSurface(Renderer.DitherImage);
     }
 
-    // A new screen; the layer forgets every window, class, timer and message.
-    void StartDisplay(int width, int height) {
+    // A new screen, of the headless display or a test's own kind of it,
+    // whose clock moves frameMs a poll; the layer forgets every window,
+    // class, timer and message.
+    template <class Kind = w32::HeadlessDisplay>
+    Kind& StartDisplay(int width, int height, std::uint32_t frameMs = 16) {
         FreeSurface(Renderer.ShadeImage);
         FreeSurface(Renderer.MaskImage);
         FreeSurface(Renderer.DitherImage);
@@ -55,8 +59,12 @@ protected:
         options.height = height;
         options.seeded = true;
         options.seedMs = 12345678;
-        options.frameMs = 16;
-        display_ = &w32::StartHeadless(options);
+        options.frameMs = frameMs;
+        w32::ResetUser();
+        auto display = std::make_unique<Kind>(options);
+        Kind& started = *display;
+        display_ = &started;
+        w32::SetDisplay(std::move(display));
         display_->SetQuietMessageBoxes(true);
         Settings = SettingsRecord{30, 1, 20};
         RunMode = Configure;
@@ -64,6 +72,7 @@ protected:
         MouseMoveCount = 0;
         ShellInstance = GetModuleHandleA(nullptr);
         SetArguments("");
+        return started;
     }
 
     void SetArguments(const std::string& arguments) {
