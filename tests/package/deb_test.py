@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xvfb import Xvfb  # noqa: E402
+from xvfb import Xvfb, wait_for  # noqa: E402
 
 SOURCE, PROGRAM, WORK = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
 failures = []
@@ -144,15 +144,14 @@ def check_desktop_entry(root):
         launched = subprocess.run(["gtk-launch", "tessivane"], env=environment, timeout=30,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check(launched.returncode == 0, "gtk-launch tessivane: exit code %d" % launched.returncode)
-        window = None
-        deadline = time.time() + 15
-        while window is None and time.time() < deadline:
+        def dialog():
             # The caption of either language: the user's decides.
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
                                     "^Tessivane Vol.1(の設定| Settings)$"],
                                    env=xvfb.env, capture_output=True, text=True)
-            window = found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
-            time.sleep(0.1)
+            return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+        window = wait_for(dialog, 15, 0.1)
         check(window is not None, "the desktop entry opened no settings dialog")
         if window is None:
             return
@@ -164,10 +163,8 @@ def check_desktop_entry(root):
               "the dialog's program is %s, started as %r" % (program, command))
         time.sleep(0.8)  # mapped, drawn and focused
         run(["xdotool", "key", "Escape"], env=xvfb.env)
-        deadline = time.time() + 10
-        while os.path.exists("/proc/%d" % pid) and time.time() < deadline:
-            time.sleep(0.1)
-        check(not os.path.exists("/proc/%d" % pid), "the settings dialog did not close on Escape")
+        check(wait_for(lambda: not os.path.exists("/proc/%d" % pid), 10, 0.1),
+              "the settings dialog did not close on Escape")
         check(not os.path.exists(os.path.join(config, "tessivane")), "Escape (Cancel) wrote settings")
     finally:
         if pid is not None and os.path.exists("/proc/%d" % pid):
@@ -217,23 +214,23 @@ def check_xscreensaver_runs_it(root, scratch):
 
         daemon = subprocess.Popen(as_user + environment + ["xscreensaver", "--no-splash"], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while subprocess.run(as_user + environment + ["xscreensaver-command", "-time"], capture_output=True).returncode:
-            if time.time() > deadline or daemon.poll() is not None:
-                raise Failure("the XScreenSaver daemon did not answer")
-            time.sleep(0.2)
+        # Waits until the daemon answers, or has ended.
+        ended_or_answered = wait_for(lambda: daemon.poll() is not None or subprocess.run(
+            as_user + environment + ["xscreensaver-command", "-time"], capture_output=True).returncode == 0, 20, 0.2)
+        if not ended_or_answered or daemon.poll() is not None:
+            raise Failure("the XScreenSaver daemon did not answer")
         run(as_user + environment + ["xscreensaver-command", "-select", str(number)])
         hack = os.path.realpath(os.path.join(root, "usr/libexec/xscreensaver/tessivane"))
-        running = None
-        deadline = time.time() + 15
-        while running is None and time.time() < deadline:
+        def running_hack():
             for pid in filter(str.isdigit, os.listdir("/proc")):
                 try:
                     if os.readlink("/proc/%s/exe" % pid) == hack:
-                        running = pid
+                        return pid
                 except OSError:
                     pass
-            time.sleep(0.2)
+            return None
+
+        running = wait_for(running_hack, 15, 0.2)
         check(running is not None, "the daemon did not run the installed hack")
         run(as_user + environment + ["xscreensaver-command", "-exit"])
         daemon.wait(10)
