@@ -18,6 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from locales import locale_env  # noqa: E402
 from xvfb import Failure, Xvfb, case_arguments, check, run_case, wait_for  # noqa: E402
 
 ARGS = None
@@ -43,22 +44,13 @@ ENGLISH_PASSWORD_OK = (65, 21, 40, 14)
 LOCALES = None  # a directory of locales made for this run, when needed
 
 
-def locale_env(locale):
-    """What the program's environment needs for a locale: nothing when the
-    system has it, else LOCPATH to a copy made with localedef (GTK then
+def program_locale(locale):
+    """The program's environment for a locale the system may lack (GTK then
     titles its windows in UTF-8 as a user's system would)."""
     global LOCALES
-    listed = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout.split()
-    if locale.replace("UTF-8", "utf8") in listed or locale in listed or locale.startswith("C."):
-        return {}
     if LOCALES is None:
         LOCALES = tempfile.mkdtemp(prefix="tessivane-locales-")
-    name, _, charset = locale.partition(".")
-    path = os.path.join(LOCALES, locale)
-    if not os.path.isdir(path):
-        subprocess.run(["localedef", "-i", name, "-f", charset or "UTF-8", path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return {"LOCPATH": LOCALES}
+    return locale_env(locale, LOCALES)
 
 
 class Dialog:
@@ -74,7 +66,7 @@ class Dialog:
             with open(self.ini, "w") as f:
                 f.write(ini)
         self.before = ini
-        env = dict(xvfb.env, TMPDIR=self.work, LANG=locale, **locale_env(locale), **(env or {}))
+        env = dict(xvfb.env, TMPDIR=self.work, LANG=locale, **program_locale(locale), **(env or {}))
         for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             env.pop(variable, None)
         self.process = subprocess.Popen([ARGS.program, "--config-dir", self.config, switch], env=env,

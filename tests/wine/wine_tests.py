@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from file_modes import without_override  # noqa: E402
+from locales import locale_env  # noqa: E402
 from xvfb import Failure, check_pace, dissolve_span, process_cpu_seconds, wait_for  # noqa: E402
 
 SCREEN = (800, 600)
@@ -127,12 +128,7 @@ class Wine:
             self.env.pop(variable, None)
         if arch == "i686":
             self.env["WINEARCH"] = "win32"
-        if locale.startswith("ja") and not locale_available(locale):
-            locales = os.path.join(root, "locale")
-            os.makedirs(locales)
-            subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
-                           check=True, stdout=log, stderr=log)
-            self.env["LOCPATH"] = locales
+        self.env.update(locale_env(locale, os.path.join(root, "locale"), log))
 
     def environment(self, display):
         env = dict(self.env)
@@ -208,11 +204,6 @@ class Wine:
 def windows_path(path):
     """The name Wine gives a file of this machine (drive Z: is the root)."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def locale_available(name):
-    listed = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout.split()
-    return name.replace("UTF-8", "utf8") in listed or name in listed
 
 
 def wait_exit(process, seconds):
