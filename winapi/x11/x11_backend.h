@@ -116,7 +116,7 @@ private:
     // The image for a window: the framebuffer itself where the visual has
     // the framebuffer's layout, else null (converted per Present).
     bool DirectLayout(const NativeWindow& window);
-    int BitsPerPixel(int depth);
+    int BitsPerPixel(int depth) const;
     void StorePalette(NativeWindow& window);
     void PutPixels(NativeWindow& window, const RECT& clip);
     void UpdateFps();
@@ -130,6 +130,7 @@ private:
     Visual* visual_ = nullptr;
     int depth_ = 0;
     bool palette_ = false;
+    std::map<int, int> bitsPerPixel_;  // by depth: the server's pixmap formats, fixed for the connection
     Atom deleteWindow_ = 0;
     Atom protocols_ = 0;
     Atom classAtom_ = 0;

@@ -90,6 +90,11 @@ X11Display::X11Display(::Display* display, const X11Options& options) : display_
     visual_ = DefaultVisual(display_, screen_);
     depth_ = DefaultDepth(display_, screen_);
     palette_ = visual_->c_class == PseudoColor && depth_ == 8;
+    int formatCount = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display_, &formatCount)) {
+        for (int i = 0; i < formatCount; ++i) bitsPerPixel_[formats[i].depth] = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
     deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     classAtom_ = XInternAtom(display_, ("_" + UpperCaseProgramName() + "_WINDOW_CLASS").c_str(), False);

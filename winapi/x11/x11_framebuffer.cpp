@@ -78,15 +78,9 @@ bool X11Display::DirectLayout(const NativeWindow& window) {
     return BitsPerPixel(window.depth) == 32;
 }
 
-int X11Display::BitsPerPixel(int depth) {
-    int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display_, &count);
-    int bits = 0;
-    for (int i = 0; i < count; ++i) {
-        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
-    }
-    if (formats) XFree(formats);
-    return bits;
+int X11Display::BitsPerPixel(int depth) const {
+    const auto found = bitsPerPixel_.find(depth);
+    return found == bitsPerPixel_.end() ? 0 : found->second;
 }
 
 void X11Display::StorePalette(NativeWindow& window) {
