@@ -168,19 +168,20 @@ class Wine:
     def windows_directory(self):
         return os.path.join(self.prefix, "drive_c", "windows")
 
+    def output(self, display, *args):
+        """What a Wine program that must succeed prints, stripped."""
+        return subprocess.run(self.command + ["wine"] + list(args), env=self.environment(display),
+                              stdout=subprocess.PIPE, stderr=self.log, text=True, timeout=60,
+                              check=True).stdout.strip()
+
     def unix_path(self, display, windows_name):
         """This machine's name for a file the prefix names C:\\..."""
-        result = subprocess.run(self.command + ["wine", "winepath", "-u", windows_name], env=self.environment(display),
-                                stdout=subprocess.PIPE, stderr=self.log, text=True, timeout=60, check=True)
-        return result.stdout.strip()
+        return self.output(display, "winepath", "-u", windows_name)
 
     def folder(self, display, variable):
         """A folder of the user's that a variable names (APPDATA,
         LOCALAPPDATA), as a path of this machine."""
-        result = subprocess.run(self.command + ["wine", "cmd", "/c", "echo", "%" + variable + "%"],
-                                env=self.environment(display), stdout=subprocess.PIPE, stderr=self.log,
-                                text=True, timeout=60, check=True)
-        return self.unix_path(display, result.stdout.strip())
+        return self.unix_path(display, self.output(display, "cmd", "/c", "echo", "%" + variable + "%"))
 
     def application_data(self, display):
         return self.folder(display, "APPDATA")
