@@ -120,7 +120,7 @@ def snapshot(root):
 def check_saves(program):
     failed = 0
     cases = [(name, set_up, fails, "ja_JP.UTF-8") for name, set_up, fails in SAVES]
-    cases.append((SAVES[0][0], SAVES[0][1], SAVES[0][2], "C.UTF-8"))
+    cases.append((*SAVES[0], "C.UTF-8"))
     for name, set_up, fails, language in cases:
         environment = dict(os.environ, LANG=language)
         for variable in ("LC_ALL", "LC_MESSAGES"):
@@ -135,7 +135,8 @@ def check_saves(program):
                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30, env=environment)
             said = SAVE_FAILED[language] in result.stdout
             unchanged = snapshot(work) == before
-            ok = result.returncode == 0 and said == fails and (unchanged if fails else not unchanged)
+            # A failed save leaves the files as they were; a save changes them.
+            ok = result.returncode == 0 and said == fails and unchanged == fails
             print("%s: OK with %s %s (%s)" % ("ok" if ok else "FAILED", name,
                                               "says the save failed" if fails else "saves and says nothing",
                                               language))
